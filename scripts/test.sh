@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite twice:
+# a normal build and a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in separate build trees.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$top"
+
+bash scripts/setup.sh
+
+jobs="$(nproc)"
+export CTEST_OUTPUT_ON_FAILURE=1
+# A sanitizer finding fails the test that caused it.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_suite() {
+  local dir="$1"
+  shift
+  cmake -S . -B "$dir" -DCARDORA_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest -j "$jobs" --timeout 900)
+}
+
+echo "== normal build =="
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
+run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCARDORA_SANITIZE=ON -DCARDORA_BENCH=OFF
+
+for extra in scripts/test.d/*.sh; do
+  [ -e "$extra" ] || continue
+  echo "== $(basename "$extra" .sh) =="
+  bash "$extra"
+done
