@@ -1,0 +1,80 @@
+// Numbered file handles over the host's files.
+//
+// Handles are DOS-style 16-bit numbers: the handle table has 20 entries and
+// entry i (0..19) hands out handle 5 + i, so the handles are 5..24 (DOS gives
+// 0..4 to the standard devices) and 0 never names a file. A handle is not the
+// host's file descriptor; a number outside the table, or a free entry, gives
+// 6 (invalid handle), and 0 gives 106 (FileSeek: -1 for 0 or below).
+//
+// Positions and lengths are 32-bit; the bits are read as an unsigned offset,
+// so files up to 4 GiB - 1 are reachable. Names are host paths ("/"
+// separated); a name holding a zero byte is a bad argument (-1).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace cardora::services {
+
+inline constexpr int kHandleTableSize = 20;
+inline constexpr int16_t kFirstHandle = 5;
+// Sharing modes of FileOpen: compatibility mode, and "others may read and
+// write" (the engine passes it whenever the lock mode is not 0).
+inline constexpr int16_t kShareCompatibility = 0;
+inline constexpr int16_t kShareDenyNone = 64;
+
+// Opens name for reading and writing, creating it empty when it does not
+// exist. sharing_mode is one of the DOS modes 0, 16, 32, 48 or 64 (-1 for any
+// other); the host has no mandatory sharing, so it is checked but does not
+// change the open. -1 for an empty name; -2 when the table is full (nothing
+// is opened or created then); otherwise 0 or the DOS error of the open.
+// handle is set only on success.
+int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle);
+
+// Closes a handle of the table; the lock table's entries of that handle are
+// dropped (the host released those locks with the file). A handle not in the
+// table is left alone (6; 106 for 0).
+int16_t FileClose(int16_t handle);
+// Closes every handle of the table.
+void FileCloseAll();
+
+// Reads count bytes (0..65535) at the current position into address.
+// 0 when all arrived; -2 when fewer did (at the end of the file); count is set
+// to the number read. A count outside 0..65535 or a null address with a
+// non-zero count: -1, count 0.
+int16_t FileRead(int16_t handle, void* address, int32_t& count);
+// Writes count bytes (0..65535) from address, as FileRead; -2 with the number
+// written when the disk is full. Writing 0 bytes sets the file's length to
+// the current position (shortens or extends it).
+int16_t FileWrite(int16_t handle, const void* address, int32_t& count);
+
+// Moves to position (from the start). Handle 0 or below: -1.
+int16_t FileSeek(int16_t handle, int32_t position);
+// The current position; -1 (and LastError set) for a bad handle.
+int32_t FilePosition(int16_t handle);
+// The length in bytes (the position is kept); -1 for a bad handle. Lengths
+// beyond 4 GiB - 1 are reported as 4 GiB - 1 (0xFFFFFFFF = -1 as well).
+int32_t FileLength(int16_t handle);
+
+// -1 when a file (anything but a directory) of that name exists, else 0.
+int16_t FileExists(std::string_view name);
+// The variant for directories: -1 when a directory of that name exists.
+int16_t DirectoryExists(std::string_view name);
+
+// All data written so far reaches the disk with the file's metadata.
+int16_t FileCommit(int16_t handle);
+// Deletes the file: 0 or the DOS error (2 when it does not exist).
+int16_t FileDelete(std::string_view name);
+
+// Free bytes on a drive: 0 the current one (the current directory's file
+// system); there are no drive letters, so 1 (A:) and up, and negative values,
+// give -1. Held at 2147483647.
+int32_t DiskFree(int16_t drive);
+// Free bytes on the file system holding path (a file or a directory; for a
+// file that does not exist yet, its directory); -1 when it cannot be asked.
+int32_t DiskFreeOfPath(std::string_view path);
+// Free bytes on the file system holding an open handle's file; -1 for a bad
+// handle.
+int32_t DiskFreeOfFile(int16_t handle);
+
+}  // namespace cardora::services

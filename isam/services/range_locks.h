@@ -1,0 +1,55 @@
+// Byte-range locks with a lock table.
+//
+// Lock mode 2: the host's open-file-description locks; 0: no locking (every
+// lock and unlock succeeds at once and does nothing). The network-shell mode 1
+// does not exist on this host.
+//
+// Table: 100 entries of (handle, position, length, use count). The same range
+// (handle, position, length) locked again only raises its use count and is
+// given back when the count returns to 0; the same handle and position with
+// another length is refused (-1).
+//
+// Ranges of different entries may overlap (a header block and its first 512
+// bytes, a block and a counter inside it). Per handle the layer counts, byte
+// by byte, how many entries cover it: a byte is taken from the kernel when its
+// count rises from 0 and given back when it falls to 0. So this program's
+// nested and overlapping locks act as counted locks, and other programs see
+// the union of them until the last one covering a byte is released.
+//
+// Locks belong to this program's open file: a process made by fork shares the
+// parent's open files and so its locks, and starts with an empty lock table (it
+// never releases the parent's locks); to lock for itself it opens the file
+// anew.
+#pragma once
+
+#include <cstdint>
+
+namespace cardora::services {
+
+inline constexpr int kLockTableSize = 100;
+inline constexpr int16_t kLockModeNone = 0;
+inline constexpr int16_t kLockModeNetworkShell = 1;
+inline constexpr int16_t kLockModeRange = 2;
+
+// Locks length bytes (1..65535) at position (read as unsigned 32-bit) of an
+// open handle, without waiting. 0; -1 when an entry with the same handle and
+// position has another length, or for a length outside 1..65535; -2 when the
+// table is full; 6 / 106 for a bad handle; otherwise the host's error, 33 when
+// another program holds an overlapping range (the table is then unchanged).
+// Lock mode 0: 0 at once. Starts the layer when nobody has.
+int16_t RangeLock(int16_t handle, int32_t position, int32_t length);
+// Lowers the use count of that exact range and releases it at 0: 0, or 33
+// when no such range is in the table (lock mode 0: 0 at once).
+int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length);
+// Releases every range of the table and empties it.
+void RangeUnlockAll();
+
+// 0 or 2; -1 while the layer has not been started.
+int16_t LockModeGet();
+// Sets the lock mode to 0 or 2 (2 only when the kernel takes the locks):
+// 0 when done; -1 when refused: another value, or a lock has already been taken
+// since the layer started (the mode then stays as it is). Starts the layer
+// when nobody has.
+int16_t LockModeSet(int16_t mode);
+
+}  // namespace cardora::services

@@ -1,0 +1,53 @@
+// Thin POSIX file calls for the engine's file services. Every function reports
+// 0 or a DOS error number (dos_errors.h); none throws. Descriptors are opened
+// close-on-exec.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cardora::host {
+
+// Opens path for reading and writing, creating it empty (mode 0666 less the
+// umask) when it does not exist. An existing file keeps its contents.
+int16_t HostOpenReadWrite(const std::string& path, int& fd);
+int16_t HostClose(int fd);
+
+// Reads up to count bytes at the current position; done is how many arrived
+// (fewer at the end of the file). Interrupted calls are resumed.
+int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done);
+// Writes count bytes; done is how many were written. A full disk is not an
+// error here: the call returns 0 with done < count, as a DOS write does.
+int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& done);
+int16_t HostSeek(int fd, int64_t position);
+int16_t HostPosition(int fd, int64_t& position);
+// The file's length from its metadata; the position is not touched.
+int16_t HostLength(int fd, int64_t& length);
+int16_t HostTruncate(int fd, int64_t length);
+// Data and metadata reach the disk (fsync).
+int16_t HostSync(int fd);
+int16_t HostDelete(const std::string& path);
+
+enum class HostEntryKind { kNone, kFile, kDirectory };
+// What the name refers to, following symbolic links; kNone when it is missing
+// or cannot be examined. Anything that is not a directory counts as a file.
+HostEntryKind HostEntryKindOf(const std::string& path);
+
+// Free bytes available to this user on the file system holding path (statvfs).
+// A path that is not a directory is taken as a file in its directory.
+int16_t HostFreeSpace(const std::string& path, int64_t& bytes);
+// The same for the file system holding an open descriptor (fstatvfs).
+int16_t HostFreeSpaceOfFile(int fd, int64_t& bytes);
+
+// DOS names are case-blind. For a file the system reads: path when it exists
+// as given; otherwise the one entry of the same directory whose name differs
+// from the last component only in the case of ASCII letters; empty when there
+// is none or more than one (an ambiguous match is not guessed). The directory
+// part of path is used as given.
+std::string HostFindCaseBlind(const std::string& path);
+
+// Bytes of memory the machine has available now (physical pages not in use).
+int64_t HostAvailableMemory();
+
+}  // namespace cardora::host
