@@ -1,0 +1,221 @@
+#include "isam/services/range_locks.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "isam/services/service_state.h"
+#include "isam/services/services.h"
+#include "platform/host/host_locks.h"
+
+namespace cardora::services {
+
+using detail::Coverage;
+using detail::Fail;
+using detail::State;
+
+namespace {
+
+constexpr int32_t kMaxLockLength = 65535;
+
+using Run = std::pair<int64_t, int64_t>;  // [start, end)
+
+// Makes `at` the start of a run when it falls inside one; the counts stay.
+void SplitAt(Coverage& coverage, int64_t at) {
+  auto it = coverage.upper_bound(at);
+  if (it == coverage.begin()) return;
+  --it;
+  if (it->first < at && at < it->second.end) {
+    const detail::CoveredRun right{it->second.end, it->second.count};
+    it->second.end = at;
+    coverage.emplace(at, right);
+  }
+}
+
+// Joins neighbouring runs that touch and have the same count.
+void Coalesce(Coverage& coverage) {
+  if (coverage.empty()) return;
+  auto previous = coverage.begin();
+  for (auto it = std::next(previous); it != coverage.end();) {
+    if (previous->second.end == it->first && previous->second.count == it->second.count) {
+      previous->second.end = it->second.end;
+      it = coverage.erase(it);
+    } else {
+      previous = it++;
+    }
+  }
+}
+
+// The parts of [start, end) that no run covers yet.
+std::vector<Run> Uncovered(const Coverage& coverage, int64_t start, int64_t end) {
+  std::vector<Run> gaps;
+  int64_t cursor = start;
+  auto it = coverage.upper_bound(start);
+  if (it != coverage.begin()) {
+    const auto before = std::prev(it);
+    if (before->second.end > cursor) cursor = before->second.end;
+  }
+  for (; it != coverage.end() && it->first < end; ++it) {
+    if (it->first > cursor) gaps.emplace_back(cursor, it->first);
+    cursor = std::max(cursor, it->second.end);
+  }
+  if (cursor < end) gaps.emplace_back(cursor, end);
+  return gaps;
+}
+
+// Counts one more entry over [start, end), taking from the kernel the bytes
+// nobody of this program held. On a refusal nothing has changed.
+int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
+  Coverage& coverage = State().coverage[handle];
+  const std::vector<Run> gaps = Uncovered(coverage, start, end);
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    const int16_t status = host::HostLockRange(fd, gaps[i].first, gaps[i].second - gaps[i].first);
+    if (status != 0) {
+      for (std::size_t j = 0; j < i; ++j) {
+        host::HostUnlockRange(fd, gaps[j].first, gaps[j].second - gaps[j].first);
+      }
+      if (coverage.empty()) State().coverage.erase(handle);
+      return status;
+    }
+  }
+  SplitAt(coverage, start);
+  SplitAt(coverage, end);
+  for (auto it = coverage.lower_bound(start); it != coverage.end() && it->first < end; ++it) {
+    ++it->second.count;
+  }
+  for (const Run& gap : gaps)
+    coverage.emplace(gap.first, detail::CoveredRun{gap.second, 1});
+  Coalesce(coverage);
+  return 0;
+}
+
+// Counts one entry less over [start, end) and gives the kernel back the bytes
+// no entry covers any more.
+int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end) {
+  auto found = State().coverage.find(handle);
+  if (found == State().coverage.end()) return 0;
+  Coverage& coverage = found->second;
+  SplitAt(coverage, start);
+  SplitAt(coverage, end);
+  std::vector<Run> released;
+  for (auto it = coverage.lower_bound(start); it != coverage.end() && it->first < end;) {
+    if (--it->second.count > 0) {
+      ++it;
+      continue;
+    }
+    if (!released.empty() && released.back().second == it->first) {
+      released.back().second = it->second.end;
+    } else {
+      released.emplace_back(it->first, it->second.end);
+    }
+    it = coverage.erase(it);
+  }
+  Coalesce(coverage);
+  if (coverage.empty()) State().coverage.erase(found);
+  int16_t result = 0;
+  for (const Run& run : released) {
+    const int16_t status = host::HostUnlockRange(fd, run.first, run.second - run.first);
+    if (status != 0 && result == 0) result = status;
+  }
+  return result;
+}
+
+detail::LockEntry* FindEntry(int16_t handle, int64_t position) {
+  for (auto& entry : State().locks) {
+    if (entry.handle == handle && entry.use_count > 0 && entry.position == position) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace detail {
+
+void ForgetLocksOf(int16_t handle) {
+  for (auto& entry : State().locks) {
+    if (entry.handle == handle) entry = LockEntry{};
+  }
+  State().coverage.erase(handle);
+}
+
+void ForgetAllLocks() {
+  State().locks.fill(LockEntry{});
+  State().coverage.clear();
+}
+
+}  // namespace detail
+
+int16_t RangeLock(int16_t handle, int32_t position, int32_t length) {
+  ServiceInit();
+  auto& state = State();
+  if (state.lock_mode == kLockModeNone) {
+    state.lock_taken = true;
+    return 0;
+  }
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) return Fail(status);
+  if (length < 1 || length > kMaxLockLength) return Fail(kStatusBadArgument);
+  const int64_t start = static_cast<uint32_t>(position);
+  if (detail::LockEntry* entry = FindEntry(handle, start)) {
+    if (entry->length != length) return Fail(kStatusBadArgument);
+    ++entry->use_count;
+    return 0;
+  }
+  const auto free_entry = std::find_if(state.locks.begin(), state.locks.end(),
+                                       [](const detail::LockEntry& e) { return e.use_count == 0; });
+  if (free_entry == state.locks.end()) return Fail(kStatusTableFull);
+  status = Cover(handle, fd, start, start + length);
+  if (status != 0) return Fail(status);
+  *free_entry = detail::LockEntry{handle, start, length, 1};
+  state.lock_taken = true;
+  return 0;
+}
+
+int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length) {
+  if (State().lock_mode == kLockModeNone) return 0;
+  const int64_t start = static_cast<uint32_t>(position);
+  detail::LockEntry* entry = FindEntry(handle, start);
+  if (entry == nullptr || entry->length != length) return Fail(kStatusLockViolation);
+  if (--entry->use_count > 0) return 0;
+  *entry = detail::LockEntry{};
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) return Fail(status);
+  status = Uncover(handle, fd, start, start + length);
+  return status == 0 ? 0 : Fail(status);
+}
+
+void RangeUnlockAll() {
+  auto& state = State();
+  for (auto& entry : state.locks) {
+    if (entry.use_count == 0) continue;
+    int16_t status = 0;
+    const int fd = detail::DescriptorOf(entry.handle, status);
+    if (fd >= 0) host::HostUnlockRange(fd, entry.position, entry.length);
+    entry = detail::LockEntry{};
+  }
+  state.coverage.clear();
+}
+
+int16_t LockModeGet() {
+  return State().lock_mode;
+}
+
+int16_t LockModeSet(int16_t mode) {
+  ServiceInit();
+  auto& state = State();
+  if (state.lock_taken) return Fail(kStatusBadArgument);
+  if (mode == kLockModeNone) {
+    state.lock_mode = kLockModeNone;
+    return 0;
+  }
+  if (mode == kLockModeRange && host::HostRangeLocksSupported()) {
+    state.lock_mode = kLockModeRange;
+    return 0;
+  }
+  return Fail(kStatusBadArgument);
+}
+
+}  // namespace cardora::services

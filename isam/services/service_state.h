@@ -1,0 +1,70 @@
+// The service layer's whole state, in one place. Private to the layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "isam/services/file_services.h"
+#include "isam/services/lock_wait.h"
+#include "isam/services/memory_services.h"
+#include "isam/services/range_locks.h"
+
+namespace cardora::services::detail {
+
+struct MemoryBlock {
+  std::unique_ptr<uint8_t[]> data;
+  int32_t size = 0;  // bytes, whole paragraphs; 0 = entry free
+};
+
+struct LockEntry {
+  int16_t handle = 0;  // 0 = entry free
+  int64_t position = 0;
+  int64_t length = 0;
+  int32_t use_count = 0;
+};
+
+// A run of bytes [start, end) of one handle's file and how many lock-table
+// entries cover each of its bytes (always at least 1).
+struct CoveredRun {
+  int64_t end = 0;
+  int32_t count = 0;
+};
+using Coverage = std::map<int64_t, CoveredRun>;  // keyed by start
+
+struct ServiceState {
+  std::array<int, kHandleTableSize> descriptors;  // -1 = free
+  std::array<MemoryBlock, kMemoryTableSize> blocks;
+  std::array<LockEntry, kLockTableSize> locks;
+  std::map<int16_t, Coverage> coverage;  // per handle
+  int64_t memory_in_use = 0;
+  int16_t lock_mode = -1;  // -1 = layer not started
+  bool lock_taken = false;
+  int16_t last_error = 0;
+  std::function<int32_t()> tick_source;
+  int32_t lock_wait = kDefaultLockWait;
+  std::function<bool()> abort_check;
+
+  ServiceState() { descriptors.fill(-1); }
+};
+
+// Never destroyed, so that the clean-up at program end can still use it.
+ServiceState& State();
+
+// Records a failing status for LastError and returns it.
+int16_t Fail(int16_t status);
+
+// The descriptor of a handle of the table, or -1 with status set to the
+// failure (106 for handle 0, 6 for any other number not in use).
+int DescriptorOf(int16_t handle, int16_t& status);
+
+// Forgets the lock-table entries and byte counts of one handle (its file was
+// closed, which released its locks in the kernel).
+void ForgetLocksOf(int16_t handle);
+// Forgets the whole lock table without releasing anything (a new process
+// made by fork: the locks are its parent's).
+void ForgetAllLocks();
+
+}  // namespace cardora::services::detail

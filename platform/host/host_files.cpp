@@ -1,0 +1,200 @@
+#include "platform/host/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "platform/host/dos_errors.h"
+
+namespace cardora::host {
+namespace {
+
+int16_t FromErrno() {
+  return DosErrorFromErrno(errno);
+}
+
+// The directory part of a path ("." when there is none) and its last component.
+void SplitPath(const std::string& path, std::string& directory, std::string& name) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directory = ".";
+    name = path;
+  } else {
+    directory = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0') return false;
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return b[i] == '\0';
+}
+
+int64_t FreeBytes(const struct statvfs& info) {
+  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+}  // namespace
+
+int16_t HostOpenReadWrite(const std::string& path, int& fd) {
+  int opened;
+  do {
+    opened = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return FromErrno();
+  fd = opened;
+  return 0;
+}
+
+int16_t HostClose(int fd) {
+  // Linux releases the descriptor even when close reports EINTR; never retry.
+  if (close(fd) != 0 && errno != EINTR) return FromErrno();
+  return 0;
+}
+
+int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (done < count) {
+    const ssize_t got = read(fd, bytes + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return FromErrno();
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (done < count) {
+    const ssize_t put = write(fd, bytes + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      return FromErrno();
+    }
+    if (put == 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int16_t HostSeek(int fd, int64_t position) {
+  if (lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) return FromErrno();
+  return 0;
+}
+
+int16_t HostPosition(int fd, int64_t& position) {
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return FromErrno();
+  position = at;
+  return 0;
+}
+
+int16_t HostLength(int fd, int64_t& length) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return FromErrno();
+  length = info.st_size;
+  return 0;
+}
+
+int16_t HostTruncate(int fd, int64_t length) {
+  int result;
+  do {
+    result = ftruncate(fd, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return FromErrno();
+  return 0;
+}
+
+int16_t HostSync(int fd) {
+  if (fsync(fd) != 0) return FromErrno();
+  return 0;
+}
+
+int16_t HostDelete(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return FromErrno();
+  return 0;
+}
+
+HostEntryKind HostEntryKindOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return HostEntryKind::kNone;
+  return S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory : HostEntryKind::kFile;
+}
+
+int16_t HostFreeSpace(const std::string& path, int64_t& bytes) {
+  struct statvfs info {};
+  if (statvfs(path.c_str(), &info) == 0) {
+    bytes = FreeBytes(info);
+    return 0;
+  }
+  const int first_error = errno;
+  if (first_error == ENOENT) {
+    std::string directory, name;
+    SplitPath(path, directory, name);
+    if (statvfs(directory.c_str(), &info) == 0) {
+      bytes = FreeBytes(info);
+      return 0;
+    }
+  }
+  return DosErrorFromErrno(first_error);
+}
+
+int16_t HostFreeSpaceOfFile(int fd, int64_t& bytes) {
+  struct statvfs info {};
+  if (fstatvfs(fd, &info) != 0) return FromErrno();
+  bytes = FreeBytes(info);
+  return 0;
+}
+
+std::string HostFindCaseBlind(const std::string& path) {
+  if (path.empty()) return {};
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return path;
+  std::string directory, name;
+  SplitPath(path, directory, name);
+  if (name.empty()) return {};
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return {};
+  std::string found;
+  int matches = 0;
+  while (const dirent* entry = readdir(listing)) {
+    if (SameIgnoringAsciiCase(name, entry->d_name)) {
+      ++matches;
+      found = entry->d_name;
+    }
+  }
+  closedir(listing);
+  if (matches != 1) return {};
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+int64_t HostAvailableMemory() {
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  if (pages > std::numeric_limits<int64_t>::max() / page_size)
+    return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(pages) * page_size;
+}
+
+}  // namespace cardora::host
