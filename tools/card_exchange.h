@@ -1,0 +1,32 @@
+// Whole files of cards in the two exchange formats: CSV with the header
+// id,picture,text and JSON Lines with one card object per line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/card_definition.h"
+
+namespace cardora::tools {
+
+enum class ExchangeFormat { kCsv, kJsonLines };
+
+// The format a file name's ending names (".csv", ".jsonl", in any case).
+std::optional<ExchangeFormat> FormatFromFileName(std::string_view name);
+// The format a --format value names ("csv", "jsonl").
+std::optional<ExchangeFormat> FormatFromName(std::string_view name);
+
+// Reads and normalises every card of an input. On the first fault returns
+// "line N: reason" and leaves `cards` empty, so that nothing is stored from a
+// faulty input.
+std::optional<std::string> ReadCards(std::string_view input, ExchangeFormat format,
+                                     std::vector<app::CardRecord>& cards);
+
+// Writes cards in order; the CSV header comes with the first call of
+// AppendExchangeHeader.
+void AppendExchangeHeader(std::string& out, ExchangeFormat format);
+void AppendExchangeCard(std::string& out, ExchangeFormat format, const app::CardRecord& card);
+
+}  // namespace cardora::tools

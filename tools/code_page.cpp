@@ -1,0 +1,20 @@
+#include "tools/code_page.h"
+
+#include "platform/code_page_437.h"
+
+namespace cardora::tools {
+
+bool IsControlCharacter(char32_t character) {
+  return character < 0x20 || character == 0x7F;
+}
+
+std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
+  if (IsControlCharacter(character)) return std::nullopt;
+  return platform::Cp437FromUnicode(character);
+}
+
+char32_t UnicodeFromCp437(uint8_t byte) {
+  return platform::UnicodeFromCp437(byte);
+}
+
+}  // namespace cardora::tools
