@@ -1,0 +1,37 @@
+// Reading the index directory of the current file: the table of index names,
+// finding an index by name and loading its parameters, and the per-index
+// lock on its directory entry.
+#pragma once
+
+#include <cstdint>
+
+namespace cardora::isam {
+
+// Fills Engine().index_names with the names of the file's indexes (trimmed
+// of trailing blanks and zero bytes), in directory order. A file without an
+// index gets an empty table. Uses the block buffer.
+int16_t IndexNamesLoad();
+
+// Looks up the index named by the working index name (Engine().index_name).
+// 0 found: Engine().index_params is filled (entry address, root, counts,
+// capacities and array offsets; not yet the segments) and two range locks
+// are still held, block 0's range and the directory block's first 10 bytes
+// (the caller releases them with IndexLookupRelease). 1 not found, or a
+// negative status (-23 for a name that is empty or longer than 30
+// characters, or a file without indexes); both locks are then released.
+// Uses the block buffer: it holds the directory block afterwards.
+int16_t IndexLookup();
+// Releases the two locks a successful IndexLookup left held.
+void IndexLookupRelease();
+
+// IndexLookup, then the segments of the entry into IndexParams; releases
+// both locks. 0, or -23 when there is no such index.
+int16_t IndexSelectCore();
+
+// The per-index lock: the first 10 bytes of the directory block are locked
+// (wait without limit), then the current index's entry range, then the
+// 10-byte lock is released. 0 or -8.
+int16_t IndexEntryLock();
+void IndexEntryUnlock();
+
+}  // namespace cardora::isam
