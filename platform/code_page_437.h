@@ -23,6 +23,9 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t character);
 // they are, so that line ends survive).
 std::string Utf8FromCp437(std::string_view text);
 
+// Appends the UTF-8 form of a character.
+void AppendUtf8(std::string& out, char32_t character);
+
 // Decodes one UTF-8 character from the front of `text`, removing it; invalid
 // bytes come out as U+FFFD one byte at a time. False when text is empty.
 bool NextUtf8Character(std::string_view& text, char32_t& character);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -496,7 +497,9 @@ class Display {
   // holds 15. Any key clears the Alt-alone mark.
   bool EnqueueKey(BiosKey key);
   void SetAltHeld(bool held);
+  int QueuedKeyCount() const { return key_count_; }
   void MarkAltAlone() { alt_alone_ = true; }
+  bool AltAlonePending() const { return alt_alone_; }
   // Mouse movement in screen pixels (clamped to the range) and button changes.
   void HostMouseMoved(int x, int y);
   void HostMouseButton(int button_index, bool down);
@@ -504,12 +507,13 @@ class Display {
   bool FrameDirty() const { return frame_dirty_; }
   void ClearFrameDirty() { frame_dirty_ = false; }
   void MarkFrameDirty() { frame_dirty_ = true; }
+  // Input-side changes the frame shows (pointer moved) without counting as
+  // drawing by the program.
   void SetAdapterClass(int adapter) { adapter_class_ = adapter; }
 
  private:
   void ApplyPixel(int x, int y, int colour);
-  void PlotOnce(std::vector<uint32_t>& points, int x, int y) const;
-  void DrawPointSet(std::vector<uint32_t>& points, int colour);
+  void MarkDrawn();
   void TextScrollUp();
   void TextDrawCellGraphics(int row, int column);
 
@@ -536,6 +540,9 @@ class Display {
   bool alt_held_ = false;
   bool alt_alone_ = false;
   bool frame_dirty_ = true;
+  bool drawn_since_poll_ = false;
+  std::chrono::steady_clock::time_point last_frame_time_{};
+  bool close_requested_ = false;
   bool shut_down_ = false;
 };
 

@@ -21,14 +21,14 @@ class HeadlessDisplay : public Display {
 
   const char* BackEndName() const override { return "headless"; }
 
-  // Every reading advances the virtual clock by kTicksPerReading, so that
-  // waits on the clock end.
-  static constexpr int32_t kTicksPerReading = 1;
+  // Every reading advances the virtual clock by 1 / kReadingsPerTick of a
+  // tick, so that waits on the clock end.
+  static constexpr int kReadingsPerTick = 4;
   int32_t Ticks() override;
   void SetTicks(int32_t ticks);
   void AdvanceTicks(int32_t ticks);
   // The clock without advancing it.
-  int32_t PeekTicks() const { return ticks_; }
+  int32_t PeekTicks() const;
 
   // A script to run (replaces any earlier one); commands are delivered as the
   // program takes input, and a close request follows the last.
@@ -68,8 +68,9 @@ class HeadlessDisplay : public Display {
 
  private:
   void RunScript();
+  bool DeliverStep(const ScriptCommand& command);
 
-  int32_t ticks_ = 0;
+  int64_t readings_ = 0;  // the clock in 1 / kReadingsPerTick ticks
   std::vector<ToneEvent> tones_;
   int frames_shown_ = 0;
   InputScript script_;
@@ -79,6 +80,9 @@ class HeadlessDisplay : public Display {
   bool mouse_looked_ = true;
   bool waiting_for_key_ = false;
   bool waiting_for_mouse_ = false;
+  bool waiting_for_alt_ = false;
+  std::size_t step_ = 0;       // within a command of several events (type, click)
+  int polls_since_event_ = 0;  // polls while a delivered event was not taken
   std::vector<std::string> script_errors_;
 };
 

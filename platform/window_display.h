@@ -1,0 +1,46 @@
+// The window back end (SDL2): the framebuffer scaled by a whole factor
+// (CARDORA_SCALE, or the largest that fits the desktop), nearest neighbour,
+// letterboxed in a resizable window; the host cursor is hidden over the window
+// and the pointer drawn from its masks; tones through the default audio device
+// when there is one; the tick clock from the local time of day.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+
+namespace cardora::platform {
+
+class WindowDisplay : public Display {
+ public:
+  // Opens the window; nullptr with a message when there is no display to open
+  // it on. `adapter_class` is the answer of the adapter query.
+  static std::unique_ptr<WindowDisplay> Open(int adapter_class, std::string& message);
+  ~WindowDisplay() override;
+
+  const char* BackEndName() const override { return "window"; }
+  int32_t Ticks() override;
+  // The whole scale factor in use.
+  int Scale() const { return scale_; }
+
+ protected:
+  void PumpEvents(bool may_sleep) override;
+  void ShowFrame() override;
+  void SoundTone(const ToneEvent& tone) override;
+  void ShutdownBackEnd() override;
+
+ private:
+  struct Sdl;
+  WindowDisplay();
+  void HandleEvent(const void* event);
+  std::unique_ptr<Sdl> sdl_;
+  int scale_ = 1;
+  bool alt_clean_ = false;  // Alt went down and nothing else yet
+  bool drop_text_ = false;  // the typed text of a key already queued
+};
+
+// Ticks of the local time of day now (18.2 per second, 0 .. 1572479).
+int32_t LocalTimeTicks();
+
+}  // namespace cardora::platform
