@@ -1,0 +1,81 @@
+#include "tools/card_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace cardora::tools {
+namespace {
+
+TEST(CardExchangeTest, FormatsComeFromTheNameEndingOrTheOption) {
+  EXPECT_EQ(FormatFromFileName("cards.CSV"), ExchangeFormat::kCsv);
+  EXPECT_EQ(FormatFromFileName("dir.jsonl/cards.jsonl"), ExchangeFormat::kJsonLines);
+  EXPECT_EQ(FormatFromFileName("cards.json"), std::nullopt);
+  EXPECT_EQ(FormatFromFileName("-"), std::nullopt);
+  EXPECT_EQ(FormatFromName("jsonl"), ExchangeFormat::kJsonLines);
+  EXPECT_EQ(FormatFromName("xml"), std::nullopt);
+}
+
+TEST(CardExchangeTest, CanonicalInputWritesBackUnchanged) {
+  const std::string csv =
+      "id,picture,text\r\n"
+      "A1,face.gif,\"Smith, \"\"Jo\"\"\n\n  M\xC3\xBCller Stra\xC3\x9F\x65 4\"\r\n"
+      "B,,\r\n"
+      "\" C\",x,\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n";
+  const std::string jsonl =
+      "{\"id\": \"A1\", \"picture\": \"face.gif\", \"lines\": [\"Smith, \\\"Jo\\\"\", \"\", "
+      "\"  M\xC3\xBCller Stra\xC3\x9F\x65 4\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", "
+      "\"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"]}\n";
+  for (auto [format, input] :
+       {std::pair{ExchangeFormat::kCsv, csv}, std::pair{ExchangeFormat::kJsonLines, jsonl}}) {
+    std::vector<app::CardRecord> cards;
+    ASSERT_EQ(ReadCards(input, format, cards), std::nullopt);
+    std::string out;
+    AppendExchangeHeader(out, format);
+    for (const auto& card : cards)
+      AppendExchangeCard(out, format, card);
+    EXPECT_EQ(out, input);
+  }
+}
+
+TEST(CardExchangeTest, AFaultAnywhereNamesItsInputLineAndKeepsNothing) {
+  struct Case {
+    ExchangeFormat format;
+    std::string input;
+    std::string error;
+  };
+  const std::string header = "id,picture,text\r\n";
+  const Case cases[] = {
+      {ExchangeFormat::kCsv, header + "a,,x\r\nb,,\"one\ntwo\nth\xE2\x82\xACree\"\r\n",
+       "line 5: the character U+20AC \"\xE2\x82\xAC\" is not in code page 437"},
+      // A picture name is one line.
+      {ExchangeFormat::kCsv, header + "a,\"multi\nline\",x\r\n",
+       "line 2: the control character U+000A cannot be stored"},
+      {ExchangeFormat::kCsv, header + "a,b\r\n", "line 2: a card needs 3 fields"},
+      {ExchangeFormat::kCsv, "name,picture,text\r\n", "line 1: the header must be"},
+      {ExchangeFormat::kCsv, "", "line 1: the header id,picture,text is missing"},
+      {ExchangeFormat::kCsv, header + "a,,\"open\r\n", "line 2: a quoted field is not closed"},
+      {ExchangeFormat::kJsonLines, "{\"id\": \"a\"}\n\n{\"id\": \"\xE2\x82\xAC\"}\n",
+       "line 3: the character U+20AC"},
+      {ExchangeFormat::kJsonLines, "{\"id\": \"a\"}\n{\"id\": 1}\n", "line 2: \"id\": a string"},
+  };
+  for (const Case& c : cases) {
+    std::vector<app::CardRecord> cards;
+    auto error = ReadCards(c.input, c.format, cards);
+    ASSERT_TRUE(error.has_value()) << c.error;
+    EXPECT_EQ(error->substr(0, c.error.size()), c.error);
+    EXPECT_TRUE(cards.empty());
+  }
+}
+
+TEST(CardExchangeTest, ReadsCrLfTextAndLenientLayout) {
+  std::vector<app::CardRecord> cards;
+  ASSERT_EQ(ReadCards("ID,Picture,Text\n\nab,p,\"l1\r\nl2\"\n", ExchangeFormat::kCsv, cards),
+            std::nullopt);
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(std::string(cards[0].id, 6), "AB    ");
+  EXPECT_EQ(std::string(cards[0].info, 27), "l1" + std::string(23, ' ') + "l2");
+}
+
+}  // namespace
+}  // namespace cardora::tools
