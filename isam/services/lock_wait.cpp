@@ -13,26 +13,36 @@ using detail::State;
 
 namespace {
 
-// RangeLock answers that end a wait at once: locked, a layer error, or the
-// "returned at once" answer of a network shell.
-constexpr int16_t kRefusedAtOnce = 136;
+constexpr int16_t kSharingViolation = 32;
+constexpr int16_t kSharingBufferExceeded = 36;
+
+// Refusals that another program's locks cause and that may pass: only these
+// are retried. Any other answer (locked, a layer error, a bad handle, the
+// network shell's "returned at once" 136) ends the wait at once; retrying a
+// bad handle would never end an unbounded wait.
+bool MayPass(int16_t status) {
+  return status == kStatusLockViolation || status == kSharingViolation ||
+         status == kSharingBufferExceeded;
+}
 
 }  // namespace
 
 int16_t IsamLockRange(int16_t handle, int32_t position, int32_t length, int32_t wait) {
   wait = std::min(wait, kTicksPerDay);
-  int32_t start = TickCount();
-  int64_t deadline = static_cast<int64_t>(start) + wait;
+  // Ticks are counted reading by reading, each step forward modulo a day, so
+  // that the restart at midnight is passed over whatever the start time (a
+  // wait of a day that starts at tick 0 ends too).
+  int32_t previous = TickCount();
+  int64_t elapsed = 0;
   for (;;) {
     const int16_t status = RangeLock(handle, position, length);
-    if (status <= 0 || status == kRefusedAtOnce || wait == 0) return status;
+    if (!MayPass(status) || wait == 0) return status;
     if (wait > 0) {
       const int32_t now = TickCount();
-      if (now < start) {  // past midnight: the counter restarted at 0
-        deadline -= kTicksPerDay;
-        start = 0;
-      }
-      if (now > deadline) return kStatusLockWaitOver;
+      elapsed +=
+          ((static_cast<int64_t>(now) - previous) % kTicksPerDay + kTicksPerDay) % kTicksPerDay;
+      previous = now;
+      if (elapsed > wait) return kStatusLockWaitOver;
     } else if (State().abort_check && State().abort_check()) {
       return kStatusLockWaitOver;
     }

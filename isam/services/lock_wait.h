@@ -20,7 +20,9 @@ inline constexpr int kLockRetryPauseMilliseconds = 3;
 // positive: retry until that many ticks have passed (more than 1572480 counts
 // as 1572480), also across midnight, then -27; negative: retry until the abort
 // check reports Esc, then -27. Returns 0 when locked; a negative status or 136
-// from RangeLock at once; with wait 0 the refusal (33) at once.
+// from RangeLock at once; with wait 0 the refusal (33) at once. Only refusals
+// that another program causes (32, 33, 36) are retried; any other status (a
+// bad handle, 106, 136, ...) is returned at once.
 int16_t IsamLockRange(int16_t handle, int32_t position, int32_t length, int32_t wait);
 // Releases the range (RangeUnlock); its result is not used.
 void IsamUnlockRange(int16_t handle, int32_t position, int32_t length);

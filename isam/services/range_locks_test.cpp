@@ -1,0 +1,257 @@
+#include "isam/services/range_locks.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "isam/services/services.h"
+#include "isam/services/test_support.h"
+
+namespace cardora::services {
+namespace {
+
+using testing::KernelLockHolder;
+using testing::LockedBytesSeenByOther;
+using testing::OtherProgramHolding;
+using testing::OtherProgramLock;
+
+class RangeLockTest : public testing::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    ASSERT_EQ(ServiceInit(), 0);
+    ASSERT_EQ(LockModeGet(), kLockModeRange) << "the kernel refuses open-file-description locks";
+    path_ = File("shared.dat");
+    handle_ = Open("shared.dat");
+  }
+  std::string path_;
+  int16_t handle_ = 0;
+};
+
+TEST_F(RangeLockTest, AnotherProgramIsRefusedWhileHeldAndGetsTheRangeAfterUnlock) {
+  ASSERT_EQ(RangeLock(handle_, 100, 20), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 110, 20), 33);  // overlapping, not equal
+  EXPECT_EQ(OtherProgramLock(path_, 120, 5), 0);    // just past the end
+  EXPECT_EQ(OtherProgramLock(path_, 99, 1), 0);     // just before
+  ASSERT_EQ(RangeUnlock(handle_, 100, 20), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 100, 20), 0);
+}
+
+TEST_F(RangeLockTest, SameRangeTwiceNeedsTwoUnlocks) {
+  ASSERT_EQ(RangeLock(handle_, 0, 512), 0);
+  ASSERT_EQ(RangeLock(handle_, 0, 512), 0);
+  ASSERT_EQ(RangeUnlock(handle_, 0, 512), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 512), 33);
+  ASSERT_EQ(RangeUnlock(handle_, 0, 512), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 512), 0);
+  // Gone from the table now: a third unlock finds nothing.
+  EXPECT_EQ(RangeUnlock(handle_, 0, 512), 33);
+}
+
+TEST_F(RangeLockTest, SamePositionWithAnotherLengthIsRefusedAndChangesNothing) {
+  ASSERT_EQ(RangeLock(handle_, 8, 4), 0);
+  EXPECT_EQ(RangeLock(handle_, 8, 16), -1);
+  EXPECT_EQ(LastError(), -1);
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 24), "........XXXX............");
+  EXPECT_EQ(RangeUnlock(handle_, 8, 16), 33);
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 24), "........XXXX............");
+}
+
+struct LockStep {
+  bool lock;  // false: unlock
+  int32_t position;
+  int32_t length;
+};
+
+struct OverlapCase {
+  const char* name;
+  std::vector<LockStep> steps;
+  const char* seen_by_other;  // bytes 0..23
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OverlapTest : public RangeLockTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+// Overlapping and touching ranges of one program: the kernel merges them, so
+// only counting per byte keeps the bytes a remaining range covers.
+TEST_P(OverlapTest, OtherProgramSeesTheUnionOfWhatIsStillHeld) {
+  for (const LockStep& step : GetParam().steps) {
+    if (step.lock) {
+      ASSERT_EQ(RangeLock(handle_, step.position, step.length), 0);
+    } else {
+      ASSERT_EQ(RangeUnlock(handle_, step.position, step.length), 0);
+    }
+  }
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 24), GetParam().seen_by_other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlapTest,
+    ::testing::Values(
+        OverlapCase{"InnerReleasedOuterStays",
+                    {{true, 0, 16}, {true, 4, 4}, {false, 4, 4}},
+                    "XXXXXXXXXXXXXXXX........"},
+        OverlapCase{"OuterReleasedInnerStays",
+                    {{true, 0, 16}, {true, 4, 4}, {false, 0, 16}},
+                    "....XXXX................"},
+        OverlapCase{"InnerTakenFirstThenOuterReleased",
+                    {{true, 4, 4}, {true, 2, 10}, {false, 2, 10}},
+                    "....XXXX................"},
+        OverlapCase{"PartialOverlapFirstReleased",
+                    {{true, 2, 8}, {true, 6, 8}, {false, 2, 8}},
+                    "......XXXXXXXX.........."},
+        OverlapCase{"TouchingRangesStaySeparate",
+                    {{true, 0, 4}, {true, 4, 4}, {false, 0, 4}},
+                    "....XXXX................"},
+        OverlapCase{"ThreeDeepReleasedMiddleFirst",
+                    {{true, 0, 20}, {true, 5, 10}, {true, 8, 2}, {false, 5, 10}, {false, 0, 20}},
+                    "........XX.............."},
+        OverlapCase{"EverythingReleased",
+                    {{true, 0, 20},
+                     {true, 5, 10},
+                     {true, 5, 10},
+                     {false, 5, 10},
+                     {false, 0, 20},
+                     {false, 5, 10}},
+                    "........................"}),
+    [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
+
+TEST_F(RangeLockTest, ReleasingTheInnerOfTwoOverlappingRangesKeepsTheOuterLockedForAnotherProgram) {
+  // The engine's pattern: the header block, then its first 10 bytes inside it.
+  ASSERT_EQ(RangeLock(handle_, 0, 1024), 0);
+  ASSERT_EQ(RangeLock(handle_, 512, 10), 0);
+  ASSERT_EQ(RangeUnlock(handle_, 512, 10), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 512, 10), 33);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 1), 33);
+  EXPECT_EQ(OtherProgramLock(path_, 1023, 1), 33);
+  ASSERT_EQ(RangeUnlock(handle_, 0, 1024), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 1024), 0);
+}
+
+TEST_F(RangeLockTest, RefusedLockTakesNothingAndLeavesNoEntry) {
+  KernelLockHolder other(path_, 6, 1);
+  ASSERT_TRUE(other.locked());
+  ASSERT_EQ(RangeLock(handle_, 0, 4), 0);
+  // Needs bytes 4..9; 4 and 5 are free, 6 is the other's.
+  EXPECT_EQ(RangeLock(handle_, 2, 8), 33);
+  EXPECT_EQ(LastError(), 33);
+  other.Release();
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 12), "XXXX........");
+  EXPECT_EQ(RangeUnlock(handle_, 2, 8), 33);  // never entered in the table
+}
+
+TEST_F(RangeLockTest, FullTableGivesMinusTwoWithoutLocking) {
+  for (int32_t i = 0; i < kLockTableSize; ++i)
+    ASSERT_EQ(RangeLock(handle_, 2 * i, 1), 0) << i;
+  EXPECT_EQ(RangeLock(handle_, 1, 1), -2);
+  EXPECT_EQ(OtherProgramLock(path_, 1, 1), 0);
+  // A range already in the table is still counted.
+  EXPECT_EQ(RangeLock(handle_, 0, 1), 0);
+  ASSERT_EQ(RangeUnlock(handle_, 198, 1), 0);
+  EXPECT_EQ(RangeLock(handle_, 1, 1), 0);
+}
+
+TEST_F(RangeLockTest, UnlockAllReleasesEveryRangeWhateverItsCount) {
+  ASSERT_EQ(RangeLock(handle_, 0, 8), 0);
+  ASSERT_EQ(RangeLock(handle_, 0, 8), 0);
+  ASSERT_EQ(RangeLock(handle_, 4, 8), 0);
+  RangeUnlockAll();
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 12), "............");
+  // The table is empty and the counts are gone: locking again works as new.
+  ASSERT_EQ(RangeLock(handle_, 0, 4), 0);
+  ASSERT_EQ(RangeUnlock(handle_, 0, 4), 0);
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 12), "............");
+}
+
+TEST_F(RangeLockTest, BadArguments) {
+  EXPECT_EQ(RangeLock(0, 0, 1), 106);
+  EXPECT_EQ(RangeLock(handle_ + 1, 0, 1), 6);
+  EXPECT_EQ(RangeLock(-3, 0, 1), 6);
+  EXPECT_EQ(RangeLock(handle_, 0, 0), -1);  // 0 would mean "to the end" to the kernel
+  EXPECT_EQ(RangeLock(handle_, 0, -5), -1);
+  EXPECT_EQ(RangeLock(handle_, 0, 65536), -1);
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 4), "....");
+}
+
+TEST_F(RangeLockTest, PositionsAreUnsigned32Bit) {
+  // A negative position names a byte above 2 GiB, as in DOS.
+  ASSERT_EQ(RangeLock(handle_, -2, 2), 0);
+  EXPECT_EQ(OtherProgramLock(path_, static_cast<int32_t>(0xFFFFFFFFu), 1), 33);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 2), 0);
+}
+
+TEST_F(RangeLockTest, ClosingAFileDropsItsEntries) {
+  ASSERT_EQ(RangeLock(handle_, 0, 10), 0);
+  ASSERT_EQ(FileClose(handle_), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 10), 0);
+  // The handle number comes back for another file; it starts with no locks.
+  const int16_t again = Open("other.dat");
+  ASSERT_EQ(again, handle_);
+  EXPECT_EQ(RangeLock(again, 0, 20), 0);
+  EXPECT_EQ(RangeUnlock(again, 0, 10), 33);
+}
+
+TEST_F(RangeLockTest, LockModeZeroLocksNothing) {
+  ASSERT_EQ(LockModeSet(kLockModeNone), 0);
+  EXPECT_EQ(LockModeGet(), kLockModeNone);
+  EXPECT_EQ(RangeLock(handle_, 0, 10), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 10), 0);
+  EXPECT_EQ(RangeUnlock(handle_, 0, 10), 0);
+  // Once a lock was asked for, the mode stays.
+  EXPECT_EQ(LockModeSet(kLockModeRange), -1);
+  EXPECT_EQ(LockModeGet(), kLockModeNone);
+}
+
+TEST_F(RangeLockTest, LockModeIsFixedOnceALockWasTaken) {
+  EXPECT_EQ(LockModeSet(1), -1);  // no network shell here
+  EXPECT_EQ(LockModeSet(7), -1);
+  EXPECT_EQ(LockModeGet(), kLockModeRange);
+  ASSERT_EQ(RangeLock(handle_, 0, 1), 0);
+  EXPECT_EQ(LockModeSet(kLockModeNone), -1);
+  EXPECT_EQ(LockModeGet(), kLockModeRange);
+}
+
+TEST_F(RangeLockTest, AForkedChildNeverReleasesItsParentsLocks) {
+  ASSERT_EQ(RangeLock(handle_, 0, 10), 0);
+  // The child shares the parent's open file; ending normally runs the
+  // clean-up at program end, which must not touch the parent's locks.
+  const pid_t child = fork();
+  if (child == 0) {
+    RangeUnlockAll();
+    RangeUnlock(handle_, 0, 10);
+    std::exit(0);
+  }
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 10), 33);
+}
+
+TEST_F(RangeLockTest, HolderExitingReleasesItsRange) {
+  OtherProgramHolding holder(path_, 40, 8);
+  ASSERT_EQ(holder.lock_status(), 0);
+  EXPECT_EQ(RangeLock(handle_, 44, 1), 33);
+  holder.Exit();
+  EXPECT_EQ(RangeLock(handle_, 44, 1), 0);
+}
+
+TEST(LockModeTest, NotStartedIsMinusOneAndLockingStartsTheLayer) {
+  ServiceReset();
+  EXPECT_EQ(LockModeGet(), -1);
+  testing::TemporaryDirectory directory;
+  int16_t handle = 0;
+  ASSERT_EQ(FileOpen(directory.File("a"), 0, handle), 0);
+  EXPECT_EQ(LockModeGet(), -1);
+  EXPECT_EQ(RangeLock(handle, 0, 1), 0);
+  EXPECT_EQ(LockModeGet(), kLockModeRange);
+  EXPECT_EQ(ServiceInit(), 0);  // a second start does nothing
+  EXPECT_EQ(LockModeGet(), kLockModeRange);
+  ServiceReset();
+}
+
+}  // namespace
+}  // namespace cardora::services
