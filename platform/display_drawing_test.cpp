@@ -17,7 +17,8 @@ class Drawing : public ::testing::Test {
   // A background with every colour in a busy pattern.
   void Pattern() {
     auto fb = display.MutableFramebuffer();
-    for (std::size_t i = 0; i < fb.size(); ++i) fb[i] = static_cast<uint8_t>((i * 7 + i / 640) & 15);
+    for (std::size_t i = 0; i < fb.size(); ++i)
+      fb[i] = static_cast<uint8_t>((i * 7 + i / 640) & 15);
   }
   std::vector<uint8_t> Snapshot() const {
     auto fb = display.Framebuffer();
@@ -84,7 +85,8 @@ TEST_F(Drawing, PlaneOperationsCombineWithTheScreen) {
   struct Case {
     PlaneOp op;
     int expected;  // screen 0b0110 with colour 0b1100
-  } cases[] = {{PlaneOp::kReplace, 12}, {PlaneOp::kAnd, 4}, {PlaneOp::kOr, 14}, {PlaneOp::kXor, 10}};
+  } cases[] = {
+      {PlaneOp::kReplace, 12}, {PlaneOp::kAnd, 4}, {PlaneOp::kOr, 14}, {PlaneOp::kXor, 10}};
   for (const auto& c : cases) {
     display.Clear(6);
     display.SetPlaneOp(c.op);
@@ -115,7 +117,8 @@ TEST_F(Drawing, BlockImageLayoutIsWidthHeightThenPlaneRows) {
       0b00001111, 0b00000000,  // plane 2: x = 4..7
       0b00000000, 0b11000000,  // plane 3: x = 8,9
   };
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(image[4 + i], row0[i]) << "byte " << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(image[4 + i], row0[i]) << "byte " << i;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(image[12 + 2 * i], 0xFF);
     EXPECT_EQ(image[13 + 2 * i], 0xC0) << "bits past the width are 0";
@@ -123,7 +126,8 @@ TEST_F(Drawing, BlockImageLayoutIsWidthHeightThenPlaneRows) {
 }
 
 TEST_F(Drawing, GetThenPutWithEachActionGivesTheExpectedPixels) {
-  for (int x = 0; x < 16; ++x) display.SetPixel(x, 0, x);  // image: colours 0..15
+  for (int x = 0; x < 16; ++x)
+    display.SetPixel(x, 0, x);  // image: colours 0..15
   auto image = display.GetBlock(0, 0, 15, 0);
   struct Case {
     PutAction action;
@@ -136,7 +140,8 @@ TEST_F(Drawing, GetThenPutWithEachActionGivesTheExpectedPixels) {
       {PutAction::kXor, [](int s, int i) { return s ^ i; }},
   };
   for (const auto& c : cases) {
-    for (int x = 0; x < 16; ++x) display.SetPixel(200 + x, 100, (x * 5 + 3) & 15);
+    for (int x = 0; x < 16; ++x)
+      display.SetPixel(200 + x, 100, (x * 5 + 3) & 15);
     ASSERT_TRUE(display.PutBlock(200, 100, image, c.action));
     for (int x = 0; x < 16; ++x) {
       EXPECT_EQ(display.GetPixel(200 + x, 100), c.expected((x * 5 + 3) & 15, x))
@@ -159,19 +164,21 @@ TEST_F(Drawing, PutClipsAtTheEdgesAndRefusesMalformedImages) {
   std::vector<uint8_t> short_image(image.begin(), image.end() - 1);
   display.Clear(0);
   EXPECT_FALSE(display.PutBlock(10, 10, short_image, PutAction::kPset));
-  EXPECT_FALSE(display.PutBlock(10, 10, std::span<const uint8_t>(image.data(), 3), PutAction::kPset));
+  EXPECT_FALSE(
+      display.PutBlock(10, 10, std::span<const uint8_t>(image.data(), 3), PutAction::kPset));
   EXPECT_FALSE(display.PutBlock(10, 10, image, static_cast<PutAction>(5)));
   EXPECT_EQ(display.GetPixel(10, 10), 0) << "a refused put draws nothing";
 }
 
 TEST_F(Drawing, FloodFillStopsAtTheBorderColour) {
   display.Clear(3);
-  display.SetPixel(55, 55, 5);              // another colour inside: filled over
-  display.Box(50, 50, 60, 60, 4);           // border
-  display.Line(0, 55, 49, 55, 7);           // outside: untouched
+  display.SetPixel(55, 55, 5);     // another colour inside: filled over
+  display.Box(50, 50, 60, 60, 4);  // border
+  display.Line(0, 55, 49, 55, 7);  // outside: untouched
   display.FloodFill(55, 52, 2, 4);
   for (int y = 51; y <= 59; ++y) {
-    for (int x = 51; x <= 59; ++x) ASSERT_EQ(display.GetPixel(x, y), 2) << x << "," << y;
+    for (int x = 51; x <= 59; ++x)
+      ASSERT_EQ(display.GetPixel(x, y), 2) << x << "," << y;
   }
   EXPECT_EQ(display.GetPixel(50, 50), 4);
   EXPECT_EQ(display.GetPixel(61, 55), 3);
@@ -317,10 +324,12 @@ TEST_F(Drawing, GlyphsWithAndWithoutBackground) {
   for (const FontTable& f : {BuiltinFont8x8(), BuiltinFont8x14(), BuiltinFont8x16()}) {
     ASSERT_TRUE(f.valid());
     int ink = 0;
-    for (int r = 0; r < f.height; ++r) ink += f.Glyph('A')[r] != 0;
+    for (int r = 0; r < f.height; ++r)
+      ink += f.Glyph('A')[r] != 0;
     EXPECT_GT(ink, f.height / 3) << f.height;
     int blank = 0;
-    for (int r = 0; r < f.height; ++r) blank += f.Glyph(' ')[r];
+    for (int r = 0; r < f.height; ++r)
+      blank += f.Glyph(' ')[r];
     EXPECT_EQ(blank, 0);
   }
 }

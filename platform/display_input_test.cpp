@@ -18,9 +18,15 @@
 namespace cardora::platform {
 namespace {
 
-HostKeyEvent Letter(char c, int mods = 0) { return {HostKey::kLetter, c, 0, mods}; }
-HostKeyEvent Key(HostKey key, int mods = 0) { return {key, 0, 0, mods}; }
-HostKeyEvent Function(int n, int mods = 0) { return {HostKey::kFunction, 0, n, mods}; }
+HostKeyEvent Letter(char c, int mods = 0) {
+  return {HostKey::kLetter, c, 0, mods};
+}
+HostKeyEvent Key(HostKey key, int mods = 0) {
+  return {key, 0, 0, mods};
+}
+HostKeyEvent Function(int n, int mods = 0) {
+  return {HostKey::kFunction, 0, n, mods};
+}
 
 TEST(Keys, HostKeyEventsGiveBiosCodes) {
   struct Case {
@@ -80,10 +86,10 @@ TEST(Keys, ScriptKeyNames) {
     const char* name;
     int code;  // through the headless keyboard
   } cases[] = {
-      {"Enter", 13}, {"esc", 27},      {"Tab", 9},       {"ShiftTab", -15}, {"Backspace", 8},
-      {"Up", -72},   {"PgDn", -81},    {"Del", -83},     {"F1", -59},       {"F10", -68},
-      {"Ctrl+X", 24}, {"ctrl+a", 1},   {"Alt+X", -45},   {"Alt+f", -33},    {"Shift+F1", -84},
-      {"Space", 32}, {"a", 'a'},       {"Q", 'Q'},       {"7", '7'},
+      {"Enter", 13},  {"esc", 27},   {"Tab", 9},     {"ShiftTab", -15}, {"Backspace", 8},
+      {"Up", -72},    {"PgDn", -81}, {"Del", -83},   {"F1", -59},       {"F10", -68},
+      {"Ctrl+X", 24}, {"ctrl+a", 1}, {"Alt+X", -45}, {"Alt+f", -33},    {"Shift+F1", -84},
+      {"Space", 32},  {"a", 'a'},    {"Q", 'Q'},     {"7", '7'},
   };
   for (const auto& c : cases) {
     auto event = HostKeyFromName(c.name);
@@ -99,10 +105,12 @@ TEST(Keys, ScriptKeyNames) {
 
 TEST(Keys, BufferHoldsFifteenKeysInOrder) {
   HeadlessDisplay display;
-  for (int i = 0; i < 15; ++i) EXPECT_TRUE(display.PushKey(BiosKey{static_cast<uint8_t>('a' + i), 0}));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_TRUE(display.PushKey(BiosKey{static_cast<uint8_t>('a' + i), 0}));
   EXPECT_FALSE(display.PushKey(BiosKey{'z', 0})) << "the sixteenth key is dropped";
   EXPECT_EQ(display.KeyCount(), 15);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(display.KeyReadCode(), 'a' + i);
+  for (int i = 0; i < 15; ++i)
+    EXPECT_EQ(display.KeyReadCode(), 'a' + i);
   EXPECT_EQ(display.KeyCount(), 0);
   EXPECT_EQ(display.KeyPeek(), 0);
   EXPECT_EQ(display.KeyRead(), "");
@@ -132,7 +140,8 @@ TEST(Keys, PushBackPutsKeysInFrontUntilTheBufferIsFull) {
   EXPECT_EQ(display.KeyReadCode(), keys::kLeft);
   EXPECT_EQ(display.KeyReadCode(), 'a');
   EXPECT_EQ(display.KeyReadCode(), 'b');
-  for (int i = 0; i < 14; ++i) display.PushKey(BiosKey{'k', 0});
+  for (int i = 0; i < 14; ++i)
+    display.PushKey(BiosKey{'k', 0});
   const BiosKey three[] = {BiosKey::FromCode('1'), BiosKey::FromCode('2'), BiosKey::FromCode('3')};
   EXPECT_EQ(display.KeyPushBack(three), 1) << "only one place was left";
   EXPECT_EQ(display.KeyReadCode(), '1');
@@ -247,9 +256,9 @@ TEST(Mouse, PointerIsDrawnFromItsMasksOnlyInTheFrame) {
   display.Clear(2);
   PointerShape shape;
   shape.masks.fill(0xFFFF);
-  shape.masks[0] = 0x3FFF;        // row 0: first two pixels black ...
-  shape.masks[16] = 0x4000;       // ... the second of them then inverted: white
-  shape.masks[1 + 16] = 0x8000;   // row 1: first pixel inverted (2 ^ 15 = 13)
+  shape.masks[0] = 0x3FFF;       // row 0: first two pixels black ...
+  shape.masks[16] = 0x4000;      // ... the second of them then inverted: white
+  shape.masks[1 + 16] = 0x8000;  // row 1: first pixel inverted (2 ^ 15 = 13)
   shape.hot_x = 1;
   shape.hot_y = 0;
   display.MouseSetShape(shape);
@@ -272,7 +281,8 @@ TEST(Clock, VirtualClockAdvancesWithReadingsAndWraps) {
   HeadlessDisplay display;
   int32_t first = display.Ticks();
   int32_t later = first;
-  for (int i = 0; i < 100 && later == first; ++i) later = display.Ticks();
+  for (int i = 0; i < 100 && later == first; ++i)
+    later = display.Ticks();
   EXPECT_GT(later, first) << "a wait on the clock ends";
   display.SetTicks(kTicksPerDay - 1);
   display.AdvanceTicks(3);

@@ -1,0 +1,249 @@
+// The headless back end run by an input script, as a user's session would be.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "platform/headless_display.h"
+#include "platform/input_script.h"
+
+namespace cardora::platform {
+namespace {
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
+};
+
+bool ReadPng(const std::string& path, Png& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return ok;
+}
+
+class Script : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cardora_script_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void Load(HeadlessDisplay& display, const std::string& text) {
+    InputScript script;
+    std::string message;
+    ASSERT_TRUE(ParseInputScript(text, script, message)) << message;
+    display.LoadScript(std::move(script));
+  }
+  std::string dir_;
+};
+
+TEST(ScriptFormat, BadLinesAreReportedWithTheirNumbers) {
+  struct Case {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"key Enter\nkey Nowhere\n", "line 2"},
+      {"move 10\n", "line 1"},
+      {"move 10 x\n", "line 1"},
+      {"click 1 2 middle\n", "line 1"},
+      {"down sideways\n", "line 1"},
+      {"wait -3\n", "line 1"},
+      {"wait 99999999999\n", "line 1"},
+      {"shot\n", "line 1"},
+      {"\n# fine\njump\n", "line 3"},
+      {"quit now\n", "line 1"},
+      {"key\n", "line 1"},
+  };
+  for (const auto& c : cases) {
+    InputScript script;
+    std::string message;
+    EXPECT_FALSE(ParseInputScript(c.text, script, message)) << c.text;
+    EXPECT_NE(message.find(c.line), std::string::npos) << message;
+    EXPECT_TRUE(script.empty());
+  }
+  InputScript script;
+  std::string message;
+  ASSERT_TRUE(ParseInputScript(
+      "# a session\r\n  key a  # the letter\nkey #\ntype  two # words\nclick 5 6 RIGHT\n"
+      "down\nup right\nkey Alt\nwait 0\nshot out.png\nquit\n",
+      script, message))
+      << message;
+  ASSERT_EQ(script.size(), 10u);
+  EXPECT_EQ(script[0].text, "a");
+  EXPECT_EQ(script[1].text, "#");
+  EXPECT_EQ(script[2].text, " two # words") << "type takes the rest of the line";
+  EXPECT_EQ(script[3].kind, ScriptCommand::Kind::kClick);
+  EXPECT_EQ(script[3].button, 1);
+  EXPECT_EQ(script[4].button, 0);
+  EXPECT_EQ(script[6].kind, ScriptCommand::Kind::kAltAlone);
+  EXPECT_EQ(script[8].text, "out.png");
+  EXPECT_EQ(script[9].kind, ScriptCommand::Kind::kQuit);
+}
+
+TEST_F(Script, ASessionRunsTakesAScreenshotAndEndsWithACloseRequest) {
+  HeadlessDisplay display;
+  ASSERT_TRUE(display.SetMode(kModeVga));
+  std::string shot = dir_ + "/shot.png";
+  Load(display, "key a\ntype hé\nkey F1\nkey Alt\nmove 10 20\nclick 30 40 right\nwait 100\nshot " +
+                    shot + "\n");
+  display.MouseReset();
+  display.MouseShow();
+  display.FilledBox(0, 0, 639, 479, 1);
+  display.FilledBox(600, 400, 639, 479, 14);
+
+  // A program's waiting loop, as the controls poll.
+  std::vector<int> keys;
+  std::vector<MouseStatus> mouse;
+  int32_t start = display.Ticks();
+  int passes = 0;
+  while (!display.CloseRequested() && ++passes < 10000) {
+    MouseStatus m = display.MouseState();
+    if (mouse.empty() || m.x != mouse.back().x || m.y != mouse.back().y ||
+        m.buttons != mouse.back().buttons) {
+      mouse.push_back(m);
+    }
+    if (display.TakeAltAlone()) keys.push_back(-1);
+    if (int k = display.KeyReadCode(); k != 0) keys.push_back(k);
+    display.Ticks();
+  }
+  EXPECT_TRUE(display.CloseRequested()) << "the end of the script closes";
+  EXPECT_TRUE(display.ScriptFinished());
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'h', 0x82, -59, -1}));
+  ASSERT_GE(mouse.size(), 4u);
+  auto seen = [&](int x, int y, int buttons) {
+    for (const auto& m : mouse) {
+      if (m.x == x && m.y == y && m.buttons == buttons) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen(10, 20, 0));
+  EXPECT_TRUE(seen(30, 40, 0));
+  EXPECT_TRUE(seen(30, 40, kMouseRight)) << "the press is seen before the release";
+  EXPECT_EQ(mouse.back().buttons, 0);
+  EXPECT_EQ(display.MouseReleases(1).count, 1);
+  EXPECT_GE(display.PeekTicks() - start, 100);
+  EXPECT_TRUE(display.ScriptErrors().empty());
+
+  Png png;
+  ASSERT_TRUE(ReadPng(shot, png));
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 480);
+  EXPECT_EQ(png.At(620, 450)[0], 255) << "yellow";
+  EXPECT_EQ(png.At(620, 450)[2], 85);
+  EXPECT_EQ(png.At(300, 300)[2], 170) << "blue";
+  // The pointer (hot spot at its tip) is drawn where it was: black outline at
+  // the tip, white inside below it.
+  EXPECT_EQ(png.At(30, 40)[0], 0);
+  EXPECT_EQ(png.At(30, 40)[2], 0);
+  EXPECT_EQ(png.At(31, 45)[0], 255);
+}
+
+TEST_F(Script, EventsWaitForTheProgramToTakeThePreviousOne) {
+  HeadlessDisplay display;
+  Load(display, "key a\nkey b\nmove 1 1\nmove 2 2\nmove 3 3\n");
+  EXPECT_EQ(display.KeyCount(), 1);
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(display.KeyCount(), 1) << "b waits until a is read";
+  EXPECT_EQ(display.KeyReadCode(), 'a');
+  EXPECT_EQ(display.KeyReadCode(), 'b');
+  EXPECT_EQ(display.MouseState().x, 1);
+  for (int i = 0; i < 50; ++i)
+    display.KeyCount();
+  EXPECT_EQ(display.MouseState().x, 2) << "one change per look at the mouse";
+  EXPECT_FALSE(display.CloseRequested());
+  EXPECT_EQ(display.MouseState().x, 3);
+  display.KeyCount();
+  EXPECT_TRUE(display.CloseRequested());
+}
+
+TEST_F(Script, QuitClosesAndTextModeShotsShowTheTextScreen) {
+  HeadlessDisplay display;
+  ASSERT_TRUE(display.SetMode(kModeText));
+  display.TextSetColour(15, 4);
+  display.TextClear();
+  display.TextPrint("\xDB");
+  std::string shot = dir_ + "/text.png";
+  std::string bad = dir_ + "/no/such/dir/x.png";
+  Load(display, "shot " + shot + "\nshot " + bad + "\nquit\nkey a\n");
+  display.KeyCount();
+  EXPECT_TRUE(display.CloseRequested());
+  ASSERT_EQ(display.ScriptErrors().size(), 1u);
+  EXPECT_NE(display.ScriptErrors()[0].find("line 2"), std::string::npos);
+  Png png;
+  ASSERT_TRUE(ReadPng(shot, png));
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 400);
+  EXPECT_EQ(png.At(3, 3)[0], 255) << "the block glyph in white";
+  EXPECT_EQ(png.At(12, 3)[0], 170) << "the red background of the next cell";
+  EXPECT_EQ(png.At(12, 3)[1], 0);
+}
+
+TEST_F(Script, EnvironmentChoosesTheHeadlessDisplayAndItsScript) {
+  std::string script = dir_ + "/input.txt";
+  std::ofstream(script) << "key x\n";
+  setenv("CARDORA_DISPLAY", "headless", 1);
+  setenv("CARDORA_SCRIPT", script.c_str(), 1);
+  setenv("CARDORA_ADAPTER", "EGA", 1);
+  auto display = MakeDisplayFromEnvironment();
+  EXPECT_STREQ(display->BackEndName(), "headless");
+  EXPECT_EQ(display->AdapterClass(), kAdapterEgaColour);
+  EXPECT_EQ(display->KeyReadCode(), 'x');
+  display->KeyCount();
+  EXPECT_TRUE(display->CloseRequested());
+  // A script that cannot be read: the run ends where it first waits.
+  std::ofstream(script) << "key x\nfly away\n";
+  display = MakeDisplayFromEnvironment();
+  EXPECT_EQ(display->KeyReadCode(), 0);
+  EXPECT_TRUE(display->CloseRequested());
+  unsetenv("CARDORA_DISPLAY");
+  unsetenv("CARDORA_SCRIPT");
+  unsetenv("CARDORA_ADAPTER");
+}
+
+TEST_F(Script, TheTextScreenIsLeftOnStandardOutputAtTheEnd) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    HeadlessDisplay display;
+    display.SetMode(kModeText);
+    display.TextLocate(2, 1);
+    display.TextPrint("Error  7 Occured, Program Aborted.   ");
+    display.Shutdown();
+    display.Shutdown();
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(out, "Error  7 Occured, Program Aborted.\n");
+}
+
+}  // namespace
+}  // namespace cardora::platform
