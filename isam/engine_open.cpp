@@ -1,0 +1,333 @@
+// Engine start-up, open and close.
+
+#include <algorithm>
+#include <cstring>
+
+#include "isam/core/engine_state.h"
+#include "isam/core/file_context.h"
+#include "isam/core/file_layout.h"
+#include "isam/core/soft_locks.h"
+#include "isam/core/status_codes.h"
+#include "isam/isam.h"
+#include "isam/services/file_services.h"
+#include "isam/services/lock_wait.h"
+#include "isam/services/memory_services.h"
+#include "isam/services/range_locks.h"
+#include "isam/services/services.h"
+
+namespace cardora::isam {
+namespace {
+
+constexpr int32_t kHeaderBytes = static_cast<int32_t>(file_header::kHeaderBytes);
+
+// Frees the engine's two work buffers. Only the engine's own memory blocks
+// are given back: the toolkit takes its screen-save areas from the same
+// memory services.
+void FreeWorkBuffers() {
+  EngineGlobals& engine = Engine();
+  if (engine.block_buffer != 0) services::MemFree(engine.block_buffer);
+  if (engine.slot_map != 0) services::MemFree(engine.slot_map);
+  engine.block_buffer = 0;
+  engine.slot_map = 0;
+}
+
+// The engine stops after its last slot was closed: memory and locks are
+// given back; the slot count is remembered for the next start.
+void EngineStop() {
+  EngineGlobals& engine = Engine();
+  FreeWorkBuffers();
+  services::RangeUnlockAll();
+  engine.engine_state = kEngineStopped;
+  engine.open_count = 0;
+  engine.slots.clear();
+  engine.current_slot = 0;
+  engine.file_state = FileState();
+  engine.cursor_state = CursorState();
+  engine.index_name.clear();
+  engine.index_params = IndexParams();
+  engine.fields.clear();
+  engine.index_names.clear();
+}
+
+std::string TagOf(const std::string& text) {
+  return text.substr(0, std::min(text.size(), kFileTagMaximum));
+}
+
+// The stored tag: the 64 bytes from offset 16 up to the first zero byte.
+std::string StoredTag(const uint8_t* header) {
+  const char* tag = reinterpret_cast<const char*>(header + file_header::kFileTag);
+  std::size_t length = 0;
+  while (length < file_header::kFileTagLength && tag[length] != '\0')
+    ++length;
+  return std::string(tag, length);
+}
+
+// Whether the header's sizes are ones this engine can work with; a header
+// with others is damaged and is refused before anything is written.
+bool HeaderSizesValid(const uint8_t* header) {
+  const int32_t block_size = ReadLong(header, file_header::kBlockSize);
+  const int32_t record_length = ReadLong(header, file_header::kRecordLength);
+  if (block_size < kInitialBlockSize || block_size > kLargestBlockSize ||
+      block_size % kBlockSizeUnit != 0) {
+    return false;
+  }
+  if (record_length < 0) return false;
+  return record_length == 0 || SlotsPerBlock(block_size, record_length) >= 1;
+}
+
+int16_t HeaderLock(int32_t wait) {
+  return LockFileRange(0, kHeaderBytes, wait) == kStatusOk ? kStatusOk : kStatusLockFailed;
+}
+void HeaderUnlock() {
+  UnlockFileRange(0, kHeaderBytes);
+}
+
+// Open, from the moment the file is open and its header locked.
+int16_t OpenLockedFile(const std::string& file_name, bool existed, int16_t& slot) {
+  EngineGlobals& engine = Engine();
+  uint8_t* header = BlockBuffer();
+  if (header == nullptr) return kStatusNoRecord;
+
+  const int32_t length = services::FileLength(engine.file_state.handle);
+  if (length == -1 && services::LastError() != kStatusOk) return services::LastError();
+  const bool empty = !existed || length == 0;
+  if (!empty && static_cast<uint32_t>(length) < static_cast<uint32_t>(kHeaderBytes)) {
+    return kStatusCannotOpen;
+  }
+
+  if (empty) {
+    std::memset(header, 0, file_header::kHeaderBytes);
+    WriteLong(header, file_header::kBlockSize, kInitialBlockSize);
+    const std::string tag = TagOf(engine.file_tag);
+    std::memcpy(header + file_header::kFileTag, tag.data(), tag.size());
+    int16_t status = FileWriteAt(0, header, kHeaderBytes);
+    if (status == kStatusOk) status = services::FileCommit(engine.file_state.handle);
+    if (status != kStatusOk) return status;
+  }
+
+  int16_t status = FileReadAt(0, header, kHeaderBytes);
+  if (status != kStatusOk) return status;
+  if (ReadWord(header, file_header::kBlockType) != 0 ||
+      ReadLong(header, file_header::kReserved0) != 0) {
+    return kStatusWrongBlockType;
+  }
+  if (engine.file_tag != " " &&
+      TrimTrailing(StoredTag(header)) != TrimTrailing(TagOf(engine.file_tag))) {
+    return kStatusWrongTag;
+  }
+  if (!HeaderSizesValid(header)) return kStatusWrongBlockType;
+
+  FileState state;
+  state.handle = engine.file_state.handle;
+  state.block_size = ReadLong(header, file_header::kBlockSize);
+  state.record_length = ReadLong(header, file_header::kRecordLength);
+  state.variable_tail = ReadWord(header, file_header::kVariableTail);
+  state.node_capacity = ReadLong(header, file_header::kDupGroupsPerBlock);
+  state.beginning_of_file = kTrue;
+  state.end_of_file = kTrue;
+  int16_t open_count = ReadWord(header, file_header::kOpenCount);
+
+  // The buffers grow before the header is changed, so that a failure here
+  // leaves the file as it was.
+  status = BufferEnsure(engine.block_buffer, state.block_size, services::kMemoryAny);
+  if (status == kStatusOk) {
+    status = BufferEnsure(engine.slot_map, std::max(state.record_length, 1),
+                          services::kMemoryConventional);
+  }
+  if (status != kStatusOk) return status;
+
+  if (slot <= 0) {
+    for (int16_t candidate = 1; candidate <= engine.max_files; ++candidate) {
+      if (!SlotOf(candidate)->IsOpen()) {
+        slot = candidate;
+        break;
+      }
+    }
+  }
+
+  open_count = open_count < 0 ? 1 : static_cast<int16_t>(std::min<int32_t>(open_count + 1, 32767));
+  status = WriteWordAt(file_header::kOpenCount, open_count);
+  if (status != kStatusOk) return status;
+
+  SlotTable& table = *SlotOf(slot);
+  table = SlotTable();
+  table.file_state = FileState().ToBytes();
+  WriteWord(table.file_state.data(), FileState::kHandleOffset, state.handle);
+  table.file_name = file_name;
+  ++engine.open_count;
+  engine.current_slot = slot;
+  engine.file_state = state;
+  engine.cursor_state = CursorState();
+  engine.index_name.clear();
+  return kStatusOk;
+}
+
+}  // namespace
+
+int16_t IsamInit(int16_t slot_count) {
+  if (slot_count < 1) return kStatusNoRecord;
+  EngineGlobals& engine = Engine();
+  services::ServiceInit();
+  if (engine.engine_state == kEngineStarted || engine.engine_state == kEngineStopped) {
+    if (engine.engine_state == kEngineStarted) IsamCloseAll();
+    // A slot whose close failed still holds its file: the restart forgets
+    // the slot, so its handle goes too.
+    for (const SlotTable& table : engine.slots) {
+      if (table.IsOpen()) services::FileClose(FileState::FromBytes(table.file_state).handle);
+    }
+    FreeWorkBuffers();
+  } else if (engine.file_tag.empty()) {
+    engine.file_tag = kVersionBanner;
+  }
+
+  engine.max_files = slot_count;
+  engine.open_count = 0;
+  engine.slots.assign(static_cast<std::size_t>(slot_count) + 1, SlotTable());
+  engine.current_slot = 0;
+  engine.file_state = FileState();
+  engine.cursor_state = CursorState();
+  engine.index_name.clear();
+  engine.index_params = IndexParams();
+  engine.fields.clear();
+  engine.index_names.clear();
+  services::LockWaitReset();
+
+  int16_t status = kStatusOk;
+  int32_t size = kHeaderBytes;
+  int16_t kind = services::kMemoryAny;
+  engine.block_buffer = services::MemAlloc(size, kind);
+  if (engine.block_buffer == 0) {
+    status = services::LastError();
+  } else {
+    size = kHeaderBytes;
+    kind = services::kMemoryConventional;
+    engine.slot_map = services::MemAlloc(size, kind);
+    if (engine.slot_map == 0) {
+      status = services::LastError();
+      FreeWorkBuffers();
+    }
+  }
+  if (status == kStatusOk && engine.block_buffer == 0) status = services::kStatusBadArgument;
+  engine.engine_state = status == kStatusOk ? kEngineStarted : kEngineNeverStarted;
+  return status;
+}
+
+int16_t IsamAutoInit() {
+  const EngineGlobals& engine = Engine();
+  const bool ever_started = engine.engine_state != kEngineNeverStarted && engine.max_files > 0;
+  return IsamInit(ever_started ? engine.max_files : kDefaultSlotCount);
+}
+
+int16_t IsamSetTag(const std::string& text) {
+  EngineGlobals& engine = Engine();
+  if (!engine.file_tag.empty()) return -1;
+  engine.file_tag = TagOf(text);
+  return kStatusOk;
+}
+
+std::string IsamVersionBanner() {
+  return kVersionBanner;
+}
+
+int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
+  EngineGlobals& engine = Engine();
+  engine.file_state.handle = 0;
+  if (engine.engine_state == kEngineNeverStarted) {
+    const int16_t status = IsamAutoInit();
+    if (status != kStatusOk) return status;
+  } else if (engine.engine_state == kEngineStopped) {
+    const int16_t status = IsamInit(engine.max_files);
+    if (status != kStatusOk) return status;
+  }
+  if (engine.open_count >= engine.max_files) return kStatusNoFreeSlot;
+  if (slot > engine.max_files || (slot > 0 && SlotOf(slot)->IsOpen())) return kStatusBadSlot;
+  if (file_name.empty()) return kStatusCannotOpen;
+
+  const bool existed = services::FileExists(file_name) != 0;
+  const int16_t sharing =
+      services::LockModeGet() > 0 ? services::kShareDenyNone : services::kShareCompatibility;
+  int16_t handle = 0;
+  int16_t status = services::FileOpen(file_name, sharing, handle);
+  if (status == services::kStatusBadArgument) return kStatusCannotOpen;
+  if (status != kStatusOk) return status;
+
+  // The working context belongs to the file being opened from here on; the
+  // slot that was current before is selected again by its next operation.
+  const int16_t previous_slot = engine.current_slot;
+  const int16_t wanted_slot = slot;
+  engine.current_slot = 0;
+  engine.file_state = FileState();
+  engine.file_state.handle = handle;
+
+  status = HeaderLock(kWaitForever);
+  if (status == kStatusOk) {
+    status = OpenLockedFile(file_name, existed, slot);
+    HeaderUnlock();
+  }
+  if (status != kStatusOk) {
+    services::FileClose(handle);
+    if (!existed) services::FileDelete(file_name);
+    engine.file_state = FileState();
+    engine.current_slot = previous_slot;
+    slot = wanted_slot;
+    return status;
+  }
+  FileSave();
+  status = IsamSelectIndex(slot, "");
+  if (status != kStatusOk) {
+    // A file whose records cannot be walked is not left open half-way.
+    const int16_t opened = slot;
+    IsamClose(opened);
+    slot = wanted_slot;
+  }
+  return status;
+}
+
+int16_t IsamClose(int16_t slot) {
+  EngineGlobals& engine = Engine();
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  IsamSelectIndex(slot, "");
+  IsamUnlockAll(slot);
+  status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+
+  status = HeaderLock(kWaitForever);
+  if (status != kStatusOk) return status;
+  int16_t open_count = 0;
+  status = ReadWordAt(file_header::kOpenCount, open_count);
+  if (status == kStatusOk) {
+    status = WriteWordAt(file_header::kOpenCount, std::max<int32_t>(open_count - 1, 0));
+  }
+  HeaderUnlock();
+  if (status != kStatusOk) return status;
+  services::FileClose(engine.file_state.handle);
+
+  SlotTable& table = *SlotOf(slot);
+  table = SlotTable();
+  --engine.open_count;
+  engine.current_slot = 0;
+  engine.file_state = FileState();
+  engine.cursor_state = CursorState();
+  engine.index_name.clear();
+  if (engine.open_count <= 0) EngineStop();
+  return kStatusOk;
+}
+
+void IsamCloseAll() {
+  EngineGlobals& engine = Engine();
+  if (engine.engine_state != kEngineStarted) return;
+  const int16_t slots = engine.max_files;
+  for (int16_t slot = 1; slot <= slots && engine.open_count > 0; ++slot) {
+    const SlotTable* table = SlotOf(slot);
+    if (table != nullptr && table->IsOpen()) IsamClose(slot);
+  }
+}
+
+int16_t IsamUnlockAll(int16_t slot) {
+  const int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  return SoftUnlockAll();
+}
+
+}  // namespace cardora::isam
