@@ -1,0 +1,228 @@
+// The window back end on a real X server (Xvfb): what is drawn shows in the
+// window in its colours and at its scale, and keys and the mouse sent with
+// xdotool arrive as BIOS codes and screen pixels.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/window_display.h"
+
+// The X and graphics libraries keep allocations for the life of the process;
+// they are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libGL\nleak:libGLX\n"
+         "leak:libEGL\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libdrm\n"
+         "leak:libglapi\nleak:libXext\nleak:libXi\nleak:libXrandr\nleak:libXcursor\n";
+}
+
+namespace cardora::platform {
+namespace {
+
+bool OnPath(const char* program) {
+  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Runs a command (through the shell, the test's own fixed text) with a time
+// limit; its standard output.
+bool RunTool(const std::string& command, std::string* output = nullptr) {
+  std::string full = "timeout 20 " + command;
+  FILE* pipe = popen(full.c_str(), "r");
+  if (pipe == nullptr) return false;
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  int status = pclose(pipe);
+  if (output != nullptr) *output = out;
+  return status == 0;
+}
+
+class XServer {
+ public:
+  // Starts Xvfb on a display number of its own choosing (-displayfd); empty
+  // reason on success.
+  std::string Start() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
+    pid_ = fork();
+    if (pid_ < 0) return "cannot fork";
+    if (pid_ == 0) {
+      dup2(fds[1], 3);
+      int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) {
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+      }
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char c[16];
+      ssize_t got = read(fds[0], c, sizeof c);
+      if (got <= 0) break;
+      number.append(c, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+      number.pop_back();
+    if (number.empty()) return "Xvfb did not start";
+    display_ = ":" + number;
+    return {};
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct Ppm {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
+};
+
+bool ReadPpm(const std::string& path, Ppm& ppm) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> ppm.width >> ppm.height >> max;
+  in.get();
+  if (magic != "P6" || max != 255 || ppm.width <= 0 || ppm.height <= 0) return false;
+  ppm.rgb.resize(static_cast<std::size_t>(ppm.width) * ppm.height * 3);
+  in.read(reinterpret_cast<char*>(ppm.rgb.data()), static_cast<std::streamsize>(ppm.rgb.size()));
+  return static_cast<bool>(in);
+}
+
+// Polls the display for a while, as a program waiting for input does.
+void PumpFor(Display& display, int milliseconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end)
+    display.KeyCount();
+}
+
+TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  XServer server;
+  std::string why = server.Start();
+  if (!why.empty()) GTEST_SKIP() << "cannot start an X server: " << why;
+  setenv("DISPLAY", server.Name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("CARDORA_SCALE", "2", 1);
+
+  std::string message;
+  auto display = WindowDisplay::Open(kAdapterVgaColour, message);
+  ASSERT_NE(display, nullptr) << message;
+  EXPECT_EQ(display->Scale(), 2);
+  ASSERT_TRUE(display->SetMode(kModeVga));
+  display->Clear(0);
+  display->SetPaletteEntry(4, 63, 0, 0);
+  display->FilledBox(10, 10, 49, 29, 4);  // bright red after the palette change
+  display->FilledBox(60, 10, 69, 19, 2);  // standard green
+  display->SetPixel(100, 100, 15);
+  PumpFor(*display, 300);
+  display->Present();
+
+  char dir_pattern[] = "/tmp/cardora_window_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+  std::string dir = dir_pattern;
+  std::string id;
+  ASSERT_TRUE(RunTool("xdotool search --sync --name '^Cardora$'", &id)) << "window not found";
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty());
+
+  std::string capture = dir + "/window.ppm";
+  bool captured = false;
+  Ppm ppm;
+  for (int attempt = 0; attempt < 10 && !captured; ++attempt) {
+    PumpFor(*display, 100);
+    display->Present();
+    captured = RunTool("import -window " + id + " -depth 8 ppm:" + capture) &&
+               ReadPpm(capture, ppm) && ppm.width == 1280 && ppm.height == 960 &&
+               ppm.At(20, 20)[0] == 255;
+  }
+  ASSERT_TRUE(captured) << "window " << ppm.width << "x" << ppm.height;
+  auto expect_rgb = [&](int x, int y, int r, int g, int b) {
+    const uint8_t* p = ppm.At(x, y);
+    EXPECT_EQ(p[0], r) << x << "," << y;
+    EXPECT_EQ(p[1], g) << x << "," << y;
+    EXPECT_EQ(p[2], b) << x << "," << y;
+  };
+  expect_rgb(20, 20, 255, 0, 0);
+  expect_rgb(99, 59, 255, 0, 0);  // last screen pixel (49, 29), scaled by 2
+  expect_rgb(100, 60, 0, 0, 0);
+  expect_rgb(125, 25, 0, 170, 0);
+  expect_rgb(200, 200, 255, 255, 255);  // pixel (100, 100) is a 2x2 block
+  expect_rgb(201, 201, 255, 255, 255);
+  expect_rgb(202, 200, 0, 0, 0);
+  expect_rgb(199, 199, 0, 0, 0);
+
+  // Keys sent to the window.
+  ASSERT_TRUE(RunTool("xdotool windowfocus --sync " + id));
+  ASSERT_TRUE(RunTool("xdotool key --delay 30 F1 ctrl+c alt+x a shift+Tab Left e"));
+  std::vector<int> codes;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (codes.size() < 7 && std::chrono::steady_clock::now() < deadline) {
+    if (int code = display->KeyReadCode(); code != 0) codes.push_back(code);
+  }
+  EXPECT_EQ(codes, (std::vector<int>{-59, 3, -45, 'a', -15, -75, 'e'}));
+
+  ASSERT_TRUE(RunTool("xdotool key alt"));
+  bool alone = false;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!alone && std::chrono::steady_clock::now() < deadline)
+    alone = display->TakeAltAlone();
+  EXPECT_TRUE(alone) << "Alt pressed and released alone";
+  EXPECT_EQ(display->KeyCount(), 0);
+
+  // The mouse in screen pixels, whatever the scale.
+  display->MouseReset();
+  ASSERT_TRUE(RunTool("xdotool mousemove --window " + id + " 201 101"));
+  MouseStatus state{};
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline && (state.x != 100 || state.y != 50)) {
+    state = display->MouseState();
+  }
+  EXPECT_EQ(state.x, 100);
+  EXPECT_EQ(state.y, 50);
+
+  int32_t ticks = display->Ticks();
+  EXPECT_GE(ticks, 0);
+  EXPECT_LT(ticks, kTicksPerDay);
+  display->Shutdown();
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace cardora::platform
