@@ -271,13 +271,33 @@ bool SaveToFilesIn(SaveAreaLevel& area, int level, const std::string& parent) {
   return true;
 }
 
+// Chunk files of levels still open when the program ends are removed then,
+// so that no screen contents are left behind in the temporary directories.
+void RemoveOpenChunkFilesAtExit() {
+  SaveStack& stack = Stack();
+  for (int level = 1; level <= kMaxSaveLevels; ++level) {
+    const SaveAreaLevel& area = stack.levels[level];
+    if (area.store == SaveAreaStore::kFiles) {
+      RemoveChunkFiles(area.directory, level, area.pieces * kPlanes);
+    }
+  }
+}
+
+void CleanUpAtExit() {
+  static const bool registered = std::atexit(RemoveOpenChunkFilesAtExit) == 0;
+  (void)registered;
+}
+
 bool SaveToFiles(SaveAreaLevel& area, int level, int64_t plane_size) {
   for (const std::string& directory : FileDirectories()) {
     if (host::HostEntryKindOf(directory) != host::HostEntryKind::kDirectory) continue;
     int64_t free = 0;
     if (host::HostFreeSpace(directory, free) != 0) continue;
     if (free < kPlanes * plane_size + kDiskReserve) continue;
-    if (SaveToFilesIn(area, level, directory)) return true;
+    if (SaveToFilesIn(area, level, directory)) {
+      CleanUpAtExit();
+      return true;
+    }
   }
   return false;
 }

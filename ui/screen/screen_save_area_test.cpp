@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -290,6 +291,23 @@ TEST_F(SaveAreaTest, DamagedChunkFileLeavesItsPieceAndIsStillCleanedUp) {
   fs::create_directory(directory + "~S1-2.SCR");
   Restore();
   EXPECT_EQ(SaveLevel(), 0);
+}
+
+TEST_F(SaveAreaTest, ChunkFilesOfOpenLevelsGoWhenTheProgramEnds) {
+  const std::string ramdisk = FilesOnly();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Save(0, 0, 300, 200);
+    Save(10, 10, 100, 100);
+    const bool saved = SaveLevel() == 2 && Entries(ramdisk).size() == 2;
+    std::exit(saved ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the levels went to files";
+  EXPECT_TRUE(Entries(ramdisk).empty());
 }
 
 TEST_F(SaveAreaTest, OffscreenCopyAndScroll) {
