@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/core/btree_search.h"
 #include "isam/core/engine_state.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
@@ -90,12 +91,11 @@ int16_t FirstOrLast(int16_t slot, bool last) {
       table != nullptr ? CursorState::FromBytes(table->cursor_state).IndexName() : std::string();
   int16_t status = FileSelect(slot, current, false, false);
   if (status != kStatusOk) return status;
-  // Key order is walked by the tree; physical order by the data block list.
-  if (!current.empty()) return kStatusNoRecord;
 
   if (LockBlock(0, kWaitForever) != kStatusOk) return kStatusLockFailed;
   int32_t address = 0;
-  status = PhysicalEnd(last, address);
+  // Key order is walked by the tree; physical order by the data block list.
+  status = current.empty() ? PhysicalEnd(last, address) : TreeFirstLast(last, address);
   if (status == kStatusOk) {
     FileState& state = engine.file_state;
     state.current_record = address;

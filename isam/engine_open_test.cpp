@@ -371,6 +371,65 @@ TEST_F(EngineOpenTest, ADamagedDataListFailsTheOpenAndClaimsNoSlot) {
   EXPECT_EQ(IsamFileHandle(1), -1);
 }
 
+// A file of 1536-byte blocks with an empty index "id" in its directory.
+std::vector<uint8_t> WithEmptyIndex() {
+  constexpr int32_t kSize = 1536;
+  std::vector<uint8_t> bytes(2 * kSize, 0);
+  Put32(bytes, 6, kSize);
+  std::memcpy(bytes.data() + 16, kVersionBanner, std::strlen(kVersionBanner));
+  Put32(bytes, 84, 6);  // RecordLength
+  Put16(bytes, 88, 1);  // FieldCount
+  std::memcpy(bytes.data() + 192, "id", 2);
+  Put32(bytes, 192 + 30, 6);
+  Put16(bytes, 192 + 34, 15);
+  Put32(bytes, 100, 1);  // IndexDirectoryBlock
+  Put16(bytes, 104, 1);  // IndexCount
+  const std::size_t dir = kSize;
+  Put16(bytes, dir, 2);
+  Put32(bytes, dir + 6, kSize - 10 - 80);
+  const std::size_t entry = dir + 10;
+  std::memcpy(bytes.data() + entry, "id                            ", 30);
+  bytes[entry + 34] = 0xFF;
+  Put16(bytes, entry + 35, 1);
+  Put32(bytes, entry + 37, 6);
+  Put32(bytes, entry + 53, INT32_MIN);
+  Put32(bytes, entry + 64 + 4, 6);
+  Put16(bytes, entry + 64 + 8, 15);
+  return bytes;
+}
+
+TEST_F(EngineOpenTest, IndexSelectionCountsUsersOnce) {
+  const std::string path = Make("indexed.dat", WithEmptyIndex());
+  constexpr std::size_t kUsers = 1536 + 10 + 51;
+  int16_t slot = 0;
+  ASSERT_EQ(IsamOpen(path, slot), 0);
+  EXPECT_EQ(Get16(Raw(path), kUsers), 0);
+  ASSERT_EQ(IsamSelectIndex(slot, "ID"), 0);
+  EXPECT_EQ(IsamIndexName(slot), "ID");
+  EXPECT_EQ(Get16(Raw(path), kUsers), 1);
+  ASSERT_EQ(IsamSelectIndex(slot, "id"), 0);  // the same index again
+  EXPECT_EQ(Get16(Raw(path), kUsers), 1);
+  // The empty index: no record, both flags set.
+  const FileState state = FileState::FromBytes(Engine().slots[slot].file_state);
+  EXPECT_EQ(state.current_record, 0);
+  EXPECT_EQ(state.beginning_of_file, -1);
+  EXPECT_EQ(state.end_of_file, -1);
+
+  EXPECT_EQ(IsamSelectIndex(slot, "name"), kStatusNoSuchIndex);
+  EXPECT_EQ(IsamIndexName(slot), "");
+  EXPECT_EQ(Get16(Raw(path), kUsers), 0);
+
+  ASSERT_EQ(IsamSelectIndex(slot, "id"), 0);
+  int16_t second = 0;
+  ASSERT_EQ(IsamOpen(path, second), 0);
+  ASSERT_EQ(IsamSelectIndex(second, "id"), 0);
+  EXPECT_EQ(Get16(Raw(path), kUsers), 2);
+  ASSERT_EQ(IsamClose(slot), 0);  // closing lets go of the index
+  EXPECT_EQ(Get16(Raw(path), kUsers), 1);
+  ASSERT_EQ(IsamSelectIndex(second, ""), 0);
+  EXPECT_EQ(Get16(Raw(path), kUsers), 0);
+}
+
 TEST_F(EngineOpenTest, SlotQuestionsOnSlotsThatAreNotOpen) {
   for (int16_t slot : {-1, 0, 1, 4, 5}) {
     EXPECT_EQ(IsamFileHandle(slot), -1) << slot;

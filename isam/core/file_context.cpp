@@ -390,18 +390,25 @@ int16_t BlockAlloc(int32_t& block) {
   const int32_t free_head = ReadLong(free_list, 0);
   const int32_t free_count = ReadLong(free_list, file_header::kFreeCount - file_header::kFreeHead);
 
-  int32_t taken = 0;
-  if (free_count > 0 && free_head != 0) {
-    taken = free_head;
-    status = BlockListLink(taken, kListFree, 0, kLockNone);
-    if (status != kStatusOk) return status;
-  } else {
+  const bool from_free_list = free_count > 0 && free_head != 0;
+  int32_t taken = free_head;
+  if (!from_free_list) {
     status = FileBlockCount(taken);
     if (status != kStatusOk) return status;
-    if (!BlockNumberValid(taken)) return kStatusBadBlock;  // the file holds 65535 blocks
   }
+  // Also a full file (65535 blocks after block 0) ends here.
+  if (!BlockNumberValid(taken)) return from_free_list ? kStatusDamagedList : kStatusBadBlock;
+  // The block is locked before it leaves the free list, so that a lock that
+  // cannot be had does not lose it.
   status = LockBlock(taken, services::IsamGetLockWait());
   if (status != kStatusOk) return status;
+  if (from_free_list) {
+    status = BlockListLink(taken, kListFree, 0, kLockNone);
+    if (status != kStatusOk) {
+      UnlockBlock(taken);
+      return status;
+    }
+  }
   PrepareFreeBlock(buffer, taken);
   status = BlockIo(taken, 0, kLockNone);
   UnlockBlock(taken);
