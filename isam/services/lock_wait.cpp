@@ -71,4 +71,8 @@ void LockAbortCheckSet(std::function<bool()> check) {
   State().abort_check = std::move(check);
 }
 
+bool LockAbortRequested() {
+  return State().abort_check && State().abort_check();
+}
+
 }  // namespace cardora::services

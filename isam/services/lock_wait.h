@@ -40,5 +40,9 @@ void LockWaitReset();
 // An empty function: no check, so an unbounded wait lasts until the lock is
 // obtained.
 void LockAbortCheckSet(std::function<bool()> check);
+// Asks the check once: true when the user pressed Esc (false without a
+// check). For the engine's other unbounded waits, such as the wait for
+// another program's soft lock on a record to go away.
+bool LockAbortRequested();
 
 }  // namespace cardora::services

@@ -1,0 +1,50 @@
+#include "isam/services/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace cardora::services {
+namespace {
+
+uint32_t Crc(const std::string& text, uint32_t crc = 0) {
+  Crc32Update(text.data(), static_cast<int32_t>(text.size()), crc);
+  return crc;
+}
+
+TEST(Crc32Test, StandardCheckValues) {
+  EXPECT_EQ(Crc("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc(""), 0u);
+  EXPECT_EQ(Crc("a"), 0xE8B7BE43u);
+  EXPECT_EQ(Crc("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+}
+
+TEST(Crc32Test, FeedingTheResultBackContinuesOverTheNextPiece) {
+  EXPECT_EQ(Crc("c", Crc("ab")), Crc("abc"));
+  EXPECT_EQ(Crc("6789", Crc("12345")), 0xCBF43926u);
+  // Nothing to add: the value stays.
+  uint32_t crc = Crc("ab");
+  Crc32Update("x", 0, crc);
+  Crc32Update(nullptr, 5, crc);
+  Crc32Update("x", -1, crc);
+  EXPECT_EQ(crc, Crc("ab"));
+}
+
+TEST(Crc32Test, LongRunsEqualTheirPieces) {
+  std::vector<uint8_t> data(200000);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+  uint32_t whole = 0;
+  Crc32Update(data.data(), static_cast<int32_t>(data.size()), whole);
+  uint32_t pieces = 0;
+  for (std::size_t at = 0; at < data.size(); at += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, data.size() - at);
+    Crc32Update(data.data() + at, static_cast<int32_t>(n), pieces);
+  }
+  EXPECT_EQ(whole, pieces);
+  EXPECT_NE(whole, 0u);
+}
+
+}  // namespace
+}  // namespace cardora::services
