@@ -1,0 +1,547 @@
+// IconShow, PictureShow and DeskTopShow on a headless screen, with small
+// icon and picture files made by the tests themselves.
+#include "ui/screen/picture_show.h"
+
+#include <gif_lib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "isam/services/memory_services.h"
+#include "platform/display.h"
+#include "platform/headless_display.h"
+#include "ui/screen/picture_image.h"
+#include "ui/screen/toolkit_records.h"
+
+namespace cardora::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr int kBackground = 5;
+
+// ---------------------------------------------------------------- file makers
+
+void Put16(std::vector<uint8_t>& out, size_t at, int value) {
+  out[at] = static_cast<uint8_t>(value & 0xFF);
+  out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  for (int n = 0; n < 4; ++n)
+    out[at + n] = static_cast<uint8_t>(value >> (8 * n));
+}
+
+using ColourAt = std::function<int(int x, int y)>;
+
+// An icon of the toolkit's own format.
+std::vector<uint8_t> OwnIconFile(int version, int kind, int width, int height, ColourAt colour) {
+  size_t planeRow = (width + 7) / 8;
+  size_t image = 4 + height * 4 * planeRow;
+  std::vector<uint8_t> out(32 + image + (image & 1), 0);
+  std::memcpy(out.data(), "qxIH", 4);
+  Put16(out, 4, version);
+  Put16(out, 6, kind);
+  Put16(out, 10, width);
+  Put16(out, 12, height);
+  Put16(out, 14, static_cast<int>((image + 1) / 2));
+  Put16(out, 32, width);
+  Put16(out, 34, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int p = 0; p < 4; ++p) {
+        if ((colour(x, y) >> p) & 1)
+          out[36 + y * 4 * planeRow + p * planeRow + x / 8] |= 0x80 >> (x % 8);
+      }
+    }
+  }
+  return out;
+}
+
+// A 4-bit Windows icon; mask(x, y) 1 = transparent. greysSwapped: the colour
+// table has dark grey at 7 and light grey at 8.
+std::vector<uint8_t> WindowsIconFile(int size, ColourAt colour, ColourAt mask, bool greysSwapped) {
+  size_t colourRow = ((size * 4 + 31) / 32) * 4;
+  size_t maskRow = ((size + 31) / 32) * 4;
+  size_t imageAt = 6 + 16;
+  std::vector<uint8_t> out(imageAt + 40 + 64 + size * (colourRow + maskRow), 0);
+  Put16(out, 2, 1);
+  Put16(out, 4, 1);
+  out[6] = static_cast<uint8_t>(size);
+  out[7] = static_cast<uint8_t>(size);
+  Put16(out, 6 + 6, 4);  // bit count
+  Put32(out, 6 + 8, static_cast<uint32_t>(out.size() - imageAt));
+  Put32(out, 6 + 12, static_cast<uint32_t>(imageAt));
+  Put32(out, imageAt, 40);
+  Put32(out, imageAt + 4, size);
+  Put32(out, imageAt + 8, 2 * size);
+  Put16(out, imageAt + 12, 1);
+  Put16(out, imageAt + 14, 4);
+  // The Windows table: 7 silver and 8 grey (or the other way round).
+  static const uint8_t kTable[16][3] = {
+      {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+      {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+      {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  for (int n = 0; n < 16; ++n) {
+    int from = greysSwapped && (n == 7 || n == 8) ? 15 - n : n;
+    for (int c = 0; c < 3; ++c)
+      out[imageAt + 40 + 4 * n + c] = kTable[from][2 - c];
+  }
+  size_t colours = imageAt + 40 + 64;
+  size_t masks = colours + size * colourRow;
+  for (int y = 0; y < size; ++y) {
+    int fileRow = size - 1 - y;  // bottom row first
+    for (int x = 0; x < size; ++x) {
+      out[colours + fileRow * colourRow + x / 2] |=
+          static_cast<uint8_t>(colour(x, y) << (x % 2 ? 0 : 4));
+      if (mask(x, y)) out[masks + fileRow * maskRow + x / 8] |= 0x80 >> (x % 8);
+    }
+  }
+  return out;
+}
+
+// A 16-colour PCX picture (1 bit in 4 planes), run-length coded.
+std::vector<uint8_t> PcxFile(int width, int height, ColourAt colour) {
+  int bytesPerLine = ((width + 7) / 8 + 1) & ~1;
+  std::vector<uint8_t> out(128, 0);
+  out[0] = 10;
+  out[1] = 5;
+  out[2] = 1;
+  out[3] = 1;
+  Put16(out, 8, width - 1);
+  Put16(out, 10, height - 1);
+  out[65] = 4;
+  Put16(out, 66, bytesPerLine);
+  for (int y = 0; y < height; ++y) {
+    for (int p = 0; p < 4; ++p) {
+      for (int b = 0; b < bytesPerLine; ++b) {
+        uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          int x = b * 8 + bit;
+          if (x < width && ((colour(x, y) >> p) & 1)) byte |= 0x80 >> bit;
+        }
+        if (byte >= 0xC0) out.push_back(0xC1);
+        out.push_back(byte);
+      }
+    }
+  }
+  return out;
+}
+
+// A 16-colour GIF through giflib, its table the standard palette.
+std::vector<uint8_t> GifFile(int width, int height, ColourAt colour) {
+  struct Sink {
+    static int Write(GifFileType* gif, const GifByteType* data, int length) {
+      auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+      out->insert(out->end(), data, data + length);
+      return length;
+    }
+  };
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, Sink::Write, &error);
+  GifColorType table[16];
+  for (int n = 0; n < 16; ++n) {
+    table[n] = {static_cast<GifByteType>(kStandardPalette6[n].red * 4),
+                static_cast<GifByteType>(kStandardPalette6[n].green * 4),
+                static_cast<GifByteType>(kStandardPalette6[n].blue * 4)};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, table);
+  EGifPutScreenDesc(gif, width, height, 4, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> line(width);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      line[x] = static_cast<GifPixelType>(colour(x, y));
+    EGifPutLine(gif, line.data(), width);
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(gif, &error);
+  return out;
+}
+
+// A 4-bit BMP picture with the standard palette.
+std::vector<uint8_t> BmpFile(int width, int height, ColourAt colour) {
+  size_t row = ((width * 4 + 31) / 32) * 4;
+  size_t dataAt = 14 + 40 + 64;
+  std::vector<uint8_t> out(dataAt + row * height, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, static_cast<uint32_t>(out.size()));
+  Put32(out, 10, static_cast<uint32_t>(dataAt));
+  Put32(out, 14, 40);
+  Put32(out, 18, width);
+  Put32(out, 22, height);
+  Put16(out, 26, 1);
+  Put16(out, 28, 4);
+  for (int n = 0; n < 16; ++n) {
+    out[54 + 4 * n] = static_cast<uint8_t>(kStandardPalette6[n].blue * 4);
+    out[55 + 4 * n] = static_cast<uint8_t>(kStandardPalette6[n].green * 4);
+    out[56 + 4 * n] = static_cast<uint8_t>(kStandardPalette6[n].red * 4);
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out[dataAt + (height - 1 - y) * row + x / 2] |=
+          static_cast<uint8_t>(colour(x, y) << (x % 2 ? 0 : 4));
+    }
+  }
+  return out;
+}
+
+// A pattern that differs along both directions, so that shifted, mirrored or
+// flipped drawing shows.
+int Pattern(int x, int y) {
+  return (x * 3 + y * 7 + (x * y) % 5) % 16;
+}
+
+// --------------------------------------------------------------- the fixture
+
+class PictureShowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto display = std::make_unique<platform::HeadlessDisplay>();
+    display_ = display.get();
+    platform::SetCurrentDisplay(std::move(display));
+    ASSERT_TRUE(display_->SetMode(platform::kModeVga));
+    ResetToolkitRecords();
+    screen_info.ScreenMode = kScreenMode640x480;
+    screen_info.ScreenMaxY = 479;
+    ResetIconInfo();
+    display_->Clear(kBackground);
+    char pattern[] = "/tmp/cardora-picture-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    saved_directory_ = fs::current_path();
+    for (const char* name : {"CARDORA_DATA", "CARDORA_MEMORY"}) {
+      const char* value = getenv(name);
+      saved_environment_.emplace_back(name,
+                                      value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    unsetenv("CARDORA_MEMORY");
+  }
+  void TearDown() override {
+    fs::current_path(saved_directory_);
+    for (auto& [name, value] : saved_environment_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    services::MemFreeAll();
+    fs::remove_all(directory_);
+  }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = directory_ + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+  int Pixel(int x, int y) const { return display_->GetPixel(x, y); }
+  std::vector<uint8_t> Frame() const {
+    auto frame = display_->Framebuffer();
+    return {frame.begin(), frame.end()};
+  }
+  // Pixels outside the rectangle that differ from the background.
+  int ChangedOutside(int x1, int y1, int x2, int y2) const {
+    int changed = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+        if (!inside && Pixel(x, y) != kBackground) ++changed;
+      }
+    }
+    return changed;
+  }
+
+  platform::HeadlessDisplay* display_ = nullptr;
+  std::string directory_;
+  fs::path saved_directory_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_environment_;
+};
+
+// ------------------------------------------------------------------ icons
+
+TEST_F(PictureShowTest, WindowsIconLinesUpMaskAndColoursAndShowsEachGreyAsItself) {
+  // Colours by position (0 in some places), mask set on the left third and on
+  // a diagonal band, so that a mask row or column out of step shows.
+  ColourAt colour = [](int x, int y) { return (x + 2 * y) % 5 == 0 ? 0 : Pattern(x, y); };
+  ColourAt mask = [](int x, int y) { return x < 11 || (x - y + 32) % 9 < 2 ? 1 : 0; };
+  struct Case {
+    bool greysSwapped;  // the table has dark grey at 7
+    int shownFor7;
+    int shownFor8;
+  } cases[] = {{true, 8, 7}, {false, 7, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.greysSwapped ? "dark grey at 7" : "light grey at 7");
+    display_->Clear(kBackground);
+    std::string path = Write("test.ico", WindowsIconFile(32, colour, mask, c.greysSwapped));
+    ASSERT_EQ(IconShow(path, 100, 60, 0), 0);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        int value = colour(x, y);
+        int expected = value == 7 ? c.shownFor7 : value == 8 ? c.shownFor8 : value;
+        if (value == 0) expected = mask(x, y) ? kBackground : 0;
+        ASSERT_EQ(Pixel(100 + x, 60 + y), expected) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(ChangedOutside(100, 60, 131, 91), 0);
+    int16_t width = 0, height = 0, kind = 0;
+    IconLastSize(width, height, kind);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(kind, 1);
+  }
+}
+
+TEST_F(PictureShowTest, OwnIconIsPutWithItsActionAndReportsItsHeader) {
+  ColourAt colour = [](int x, int y) { return Pattern(x, y); };
+  std::string path = Write("own.icn", OwnIconFile(100, 3, 13, 9, colour));
+  struct Case {
+    int16_t action;
+    std::function<int(int screen, int icon)> result;
+  } cases[] = {
+      {0, [](int, int icon) { return icon; }},
+      {1, [](int, int icon) { return 15 - icon; }},
+      {4, [](int screen, int icon) { return screen ^ icon; }},
+      {9, [](int, int icon) { return icon; }},  // unknown actions draw as PSET
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.action);
+    display_->Clear(kBackground);
+    int16_t action = c.action;
+    ASSERT_EQ(IconShow(path, 37, 11, action), 0);
+    EXPECT_EQ(action, 0);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < 13; ++x) {
+        ASSERT_EQ(Pixel(37 + x, 11 + y), c.result(kBackground, colour(x, y))) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(ChangedOutside(37, 11, 49, 19), 0);
+  }
+  int16_t width = 0, height = 0, kind = 0;
+  IconLastSize(width, height, kind);
+  EXPECT_EQ(width, 13);
+  EXPECT_EQ(height, 9);
+  EXPECT_EQ(kind, 3);
+}
+
+TEST_F(PictureShowTest, IconFilesThatCannotBeShownDrawNothing) {
+  ColourAt colour = [](int x, int y) { return Pattern(x, y) | 1; };
+  std::vector<uint8_t> cut = OwnIconFile(100, 0, 16, 16, colour);
+  cut.resize(cut.size() - 10);
+  std::vector<uint8_t> lying = OwnIconFile(100, 0, 16, 16, colour);
+  Put16(lying, 34, 200);  // the image claims more rows than its words hold
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int16_t result;
+  } cases[] = {
+      {"v99.icn", OwnIconFile(99, 0, 16, 16, colour), 54},
+      {"cut.icn", cut, 55},
+      {"lying.icn", lying, 55},
+      {"text.icn", std::vector<uint8_t>(64, 'A'), 55},
+      {"empty.icn", {}, 55},
+      {"eight-bit.ico",
+       [] {
+         auto bytes = WindowsIconFile(
+             16, [](int, int) { return 1; }, [](int, int) { return 0; }, false);
+         Put16(bytes, 22 + 14, 8);  // an 8-bit bitmap: not read
+         return bytes;
+       }(),
+       55},
+  };
+  std::vector<uint8_t> before = Frame();
+  icon_info = {5, 6, 7};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IconShow(Write(c.name, c.bytes), 10, 10, 0), c.result);
+    EXPECT_EQ(Frame(), before);
+  }
+  EXPECT_EQ(IconShow(directory_ + "/missing.icn", 10, 10, 0), 53);
+  EXPECT_EQ(IconShow(" \0 "s, 10, 10, 0), 0);
+  EXPECT_EQ(Frame(), before);
+  int16_t width = 0, height = 0, kind = 0;
+  IconLastSize(width, height, kind);
+  EXPECT_EQ(width * 100 + height * 10 + kind, 567);  // untouched by every failure
+}
+
+TEST_F(PictureShowTest, SystemIconsAreFoundInTheDataDirectoryAndOtherFilesAreNot) {
+  std::string data = directory_ + "/data";
+  ColourAt colour = [](int, int) { return 12; };
+  Write("data/QXINFO.ICN", OwnIconFile(100, 0, 4, 4, colour));
+  Write("data/mine.icn", OwnIconFile(100, 0, 4, 4, colour));
+  Write("cwd/Lower.ICN", OwnIconFile(100, 0, 4, 4, colour));
+  setenv("CARDORA_DATA", data.c_str(), 1);
+  fs::current_path(directory_ + "/cwd");
+  EXPECT_EQ(IconShow("./qxinfo.icn", 0, 0, 0), 0);  // not here, so from the data directory
+  EXPECT_EQ(Pixel(3, 3), 12);
+  EXPECT_EQ(IconShow("./mine.icn", 10, 0, 0), 53);  // a user's file: only where it is named
+  EXPECT_EQ(IconShow("lower.icn", 20, 0, 0), 0);    // a name differing only in case
+  EXPECT_EQ(Pixel(23, 3), 12);
+}
+
+TEST_F(PictureShowTest, IconShortOfMemoryIsRefused) {
+  std::string path = Write("own.icn", OwnIconFile(100, 0, 32, 32, [](int, int) { return 9; }));
+  setenv("CARDORA_MEMORY", "100", 1);
+  std::vector<uint8_t> before = Frame();
+  EXPECT_EQ(IconShow(path, 0, 0, 0), 7);
+  EXPECT_EQ(Frame(), before);
+}
+
+// ---------------------------------------------------------------- pictures
+
+TEST_F(PictureShowTest, PcxPictureStartsAtTheNearestTextColumn) {
+  ColourAt colour = [](int x, int y) { return Pattern(x, y); };
+  std::string path = Write("pic.pcx", PcxFile(20, 10, colour));
+  struct Case {
+    int x1;
+    int pictureLeft;
+    int frameLeft;
+  } cases[] = {{96, 96, 95}, {100, 104, 103}, {99, 96, 95}, {108, 104, 103}, {92, 88, 87}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x1);
+    display_->Clear(kBackground);
+    ASSERT_EQ(PictureShow(path, c.x1, 50, c.x1 + 150, 230, -1, 14), 0);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 20; ++x)
+        ASSERT_EQ(Pixel(c.pictureLeft + x, 50 + y), colour(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(Pixel(c.pictureLeft - 1, 55), 14);  // the frame's left edge
+    EXPECT_EQ(Pixel(c.frameLeft, 49), 14);
+    EXPECT_EQ(Pixel(c.x1 + 151, 231), 14);  // its bottom-right corner
+    EXPECT_EQ(Pixel(c.pictureLeft + 20, 55), kBackground);
+    EXPECT_EQ(ChangedOutside(c.frameLeft, 49, c.x1 + 151, 231), 0);
+  }
+}
+
+TEST_F(PictureShowTest, PicturesLargerThanTheBoxAreCutAtItsRightAndBottomEdges) {
+  ColourAt colour = [](int x, int y) { return Pattern(x, y); };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int left;  // where the picture's first column lands for x1 = 201
+  } cases[] = {
+      {"big.gif", GifFile(40, 30, colour), 201},
+      {"big.bmp", BmpFile(40, 30, colour), 201},
+      {"big.pcx", PcxFile(40, 30, colour), 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display_->Clear(kBackground);
+    ASSERT_EQ(PictureShow(Write(c.name, c.bytes), 201, 100, 219, 114, 0, 0), 0);
+    for (int y = 100; y <= 114; ++y) {
+      for (int x = c.left; x <= 219; ++x) {
+        ASSERT_EQ(Pixel(x, y), colour(x - c.left, y - 100)) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(ChangedOutside(c.left, 100, 219, 114), 0);
+  }
+}
+
+TEST_F(PictureShowTest, GifAndBmpPicturesKeepOutOfTheScreensLastColumnAndRow) {
+  ColourAt colour = [](int, int) { return 9; };
+  for (const char* name : {"corner.gif", "corner.bmp"}) {
+    SCOPED_TRACE(name);
+    display_->Clear(kBackground);
+    auto bytes =
+        std::string(name).ends_with(".gif") ? GifFile(30, 30, colour) : BmpFile(30, 30, colour);
+    ASSERT_EQ(PictureShow(Write(name, bytes), 620, 460, 700, 500, 0, 0), 0);
+    EXPECT_EQ(Pixel(638, 478), 9);
+    EXPECT_EQ(Pixel(639, 470), kBackground);
+    EXPECT_EQ(Pixel(630, 479), kBackground);
+    EXPECT_EQ(PictureShow(Write(name, bytes), 700, 10, 800, 100, 0, 0), kPictureBoxOffScreen);
+  }
+}
+
+TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
+  std::vector<uint8_t> gif = GifFile(30, 30, [](int x, int y) { return Pattern(x, y); });
+  // Large enough for several data blocks, cut in the middle of its data.
+  std::vector<uint8_t> bigGif = GifFile(140, 170, [](int x, int y) { return (x * x + 3 * y) % 16; });
+  std::vector<uint8_t> cutGif(bigGif.begin(), bigGif.begin() + bigGif.size() / 2);
+  std::vector<uint8_t> badBmp = BmpFile(8, 8, [](int, int) { return 1; });
+  Put16(badBmp, 28, 7);  // 7 bits per pixel
+  std::vector<uint8_t> shortPcx = PcxFile(8, 8, [](int, int) { return 1; });
+  shortPcx.resize(100);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int16_t result;
+    bool draws;
+  } cases[] = {
+      {"short.pcx", shortPcx, 54, false},
+      {"noise.pcx", std::vector<uint8_t>(300, 0x41), 54, false},
+      {"bad.bmp", badBmp, kPictureUnsupported, false},
+      {"header.gif", {'G', 'I', 'F', '8', '9', 'a'}, kPictureBadHeader, false},
+      {"cut.gif", cutGif, kPictureDamagedData, true},  // the rows before the cut are shown
+      {"v99.icn", OwnIconFile(99, 0, 8, 8, [](int, int) { return 1; }), 54, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display_->Clear(kBackground);
+    EXPECT_EQ(PictureShow(Write(c.name, c.bytes), 40, 40, 190, 220, 0, 0), c.result);
+    EXPECT_EQ(ChangedOutside(40, 40, 190, 220), 0);
+    EXPECT_EQ(ChangedOutside(0, 0, -1, -1) > 0, c.draws);
+  }
+  EXPECT_EQ(PictureShow(directory_ + "/none.gif", 40, 40, 190, 220, -1, 0), 53);
+  setenv("CARDORA_MEMORY", "1000", 1);  // no work area for the reader
+  EXPECT_EQ(PictureShow(Write("ok.gif", gif), 40, 40, 190, 220, 0, 0), 7);
+}
+
+TEST_F(PictureShowTest, EveryCorpusPictureIsShownInTheCardBoxOrRefused) {
+  fs::path root = CARDORA_CORPUS_DIR;
+  if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus";
+  int shown = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    if (ext == ".txt" || ext == ".html" || ext == ".tsv" || ext == ".md" || ext == ".rgba")
+      continue;
+    SCOPED_TRACE(entry.path().string());
+    display_->Clear(kBackground);
+    int16_t result = PictureShow(entry.path().string(), 368, 69, 518, 249, -1, 0);
+    bool icon = ext == ".ico" || ext == ".cur";
+    EXPECT_TRUE(result == 0 || result == 54 || result == 55 || (result < 0 && result >= -7))
+        << result;
+    if (!icon) {
+      EXPECT_EQ(ChangedOutside(367, 68, 519, 250), 0);
+    }
+    shown += result == 0 ? 1 : 0;
+  }
+  EXPECT_GT(shown, 250);
+}
+
+// ---------------------------------------------------------------- desktop
+
+TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
+  std::string path =
+      Write("desk.pcx", PcxFile(700, 500, [](int x, int y) { return Pattern(x, y); }));
+  ASSERT_EQ(DeskTopShow(path), 0);
+  EXPECT_EQ(Pixel(0, 0), Pattern(0, 0));
+  EXPECT_EQ(Pixel(639, 479), Pattern(639, 479));
+
+  colour_scheme.DeskTopcolr = 3;
+  EXPECT_EQ(DeskTopShow(directory_ + "/none.pcx"), 53);
+  EXPECT_EQ(ChangedOutside(0, 0, 639, 479), 0);
+  for (int n = 0; n < 640 * 480; n += 997)
+    ASSERT_EQ(Pixel(n % 640, n / 640), 3);
+
+  colour_scheme.DeskTopcolr = -1;
+  display_->Clear(kBackground);
+  EXPECT_EQ(DeskTopShow(""), 0);
+  EXPECT_EQ(ChangedOutside(0, 0, -1, -1), 0);
+}
+
+}  // namespace
+}  // namespace cardora::ui
