@@ -430,6 +430,41 @@ TEST_F(EngineOpenTest, IndexSelectionCountsUsersOnce) {
   EXPECT_EQ(Get16(Raw(path), kUsers), 0);
 }
 
+// Damaged files: every byte of the header fields, of the directory's first
+// entry and of the data block's first slots in turn set to 0xFF. Whatever
+// the damage, the engine answers with statuses; a refused open changes
+// nothing.
+TEST_F(EngineOpenTest, DamagedFilesGiveStatusesNotCrashes) {
+  struct Damage {
+    std::vector<uint8_t> (*make)();
+    std::size_t from, to;
+  };
+  const Damage ranges[] = {
+      {WithEmptyIndex, 0, 240},
+      {WithEmptyIndex, 1536, 1536 + 10 + 80},
+      {[] { return OneDataBlock(false); }, 1536, 1536 + 20 + 3 * 26},
+  };
+  for (const Damage& range : ranges) {
+    for (std::size_t at = range.from; at < range.to; ++at) {
+      std::vector<uint8_t> bytes = range.make();
+      if (bytes[at] == 0xFF) continue;
+      bytes[at] = 0xFF;
+      const std::string path = Make("damaged.dat", bytes);
+      int16_t slot = 0;
+      const int16_t status = IsamOpen(path, slot);
+      if (status != 0) {
+        EXPECT_EQ(Raw(path), bytes) << "byte " << at;
+        continue;
+      }
+      IsamSelectIndex(slot, "id");
+      IsamLast(slot);
+      IsamSelectIndex(slot, "");
+      IsamLast(slot);
+      EXPECT_EQ(IsamClose(slot), 0) << "byte " << at;
+    }
+  }
+}
+
 TEST_F(EngineOpenTest, SlotQuestionsOnSlotsThatAreNotOpen) {
   for (int16_t slot : {-1, 0, 1, 4, 5}) {
     EXPECT_EQ(IsamFileHandle(slot), -1) << slot;

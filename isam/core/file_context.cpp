@@ -506,7 +506,7 @@ int16_t FieldTableLoad() {
   const int32_t field_blocks_count = ReadLong(buffer, file_header::kFieldBlocksCount);
 
   status = kStatusOk;
-  if (record_length < 0 || field_count < 0 ||
+  if (record_length < 0 || record_length > block_size - 36 || field_count < 0 ||
       (field_blocks_count == 0 && field_count > DescriptorsInHeader(block_size))) {
     status = kStatusWrongBlockType;  // not a header this engine could have written
   }
