@@ -46,8 +46,10 @@ inline constexpr int16_t kStatusNoHandle = 106;
 int16_t ServiceInit();
 
 // Releases every lock, closes every file, frees every block, then forgets
-// everything: lock mode "not started", last error 0, the host's tick clock.
-// For tests; the program itself never needs it.
+// everything: lock mode "not started", last error 0, the host's tick clock,
+// LockWait 182, no abort check. For tests; the program itself never needs it.
+// A process made by fork may call it to start afresh: it closes only its own
+// copies of the files and never releases the parent's locks.
 void ServiceReset();
 
 // The status of the most recent failing operation (0 when none failed yet).
