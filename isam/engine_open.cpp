@@ -231,7 +231,6 @@ std::string IsamVersionBanner() {
 
 int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
   EngineGlobals& engine = Engine();
-  engine.file_state.handle = 0;
   if (engine.engine_state == kEngineNeverStarted) {
     const int16_t status = IsamAutoInit();
     if (status != kStatusOk) return status;
@@ -251,9 +250,11 @@ int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
   if (status == services::kStatusBadArgument) return kStatusCannotOpen;
   if (status != kStatusOk) return status;
 
-  // The working context belongs to the file being opened from here on; the
-  // slot that was current before is selected again by its next operation.
+  // The working context belongs to the file being opened from here on; a
+  // failed open gives it back to the slot that was current before.
   const int16_t previous_slot = engine.current_slot;
+  const FileState previous_state = engine.file_state;
+  const CursorState previous_cursor = engine.cursor_state;
   const int16_t wanted_slot = slot;
   engine.current_slot = 0;
   engine.file_state = FileState();
@@ -266,8 +267,8 @@ int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
   }
   if (status != kStatusOk) {
     services::FileClose(handle);
-    if (!existed) services::FileDelete(file_name);
-    engine.file_state = FileState();
+    engine.file_state = previous_state;
+    engine.cursor_state = previous_cursor;
     engine.current_slot = previous_slot;
     slot = wanted_slot;
     return status;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "isam/core/engine_state.h"
+#include "isam/core/file_context.h"
 #include "isam/isam.h"
 
 namespace cardora::isam {
@@ -156,6 +157,13 @@ TEST_F(EngineOpenTest, RefusedFilesAreLeftUntouched) {
   int16_t slot = 0;
   ASSERT_EQ(IsamOpen(good, slot), 0);
   EXPECT_EQ(slot, 1);
+  // A refused open gives the working context back to the current slot.
+  const std::vector<uint8_t> state = Engine().slots[1].file_state;
+  int16_t other = 0;
+  EXPECT_EQ(IsamOpen(PathOf("tag.dat"), other), kStatusWrongTag);
+  FileSave();
+  EXPECT_EQ(Engine().slots[1].file_state, state);
+  EXPECT_EQ(IsamFileHandle(1), FileState::FromBytes(state).handle);
 }
 
 TEST_F(EngineOpenTest, TagsAndTheBlankTag) {
