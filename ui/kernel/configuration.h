@@ -1,0 +1,45 @@
+// The toolkit's settings: locating and reading the settings file ("ZEPH.INI",
+// older name "QXIN.INI") into the module-wide records of
+// ui/screen/toolkit_records.h, and the standard palette.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ui/screen/toolkit_records.h"
+
+namespace cardora::ui {
+
+inline constexpr char kSettingsFileName[] = "ZEPH.INI";
+inline constexpr char kOldSettingsFileName[] = "QXIN.INI";
+
+// What IniRead returns.
+inline constexpr int16_t kIniRead = 13;        // defaults set, file read if it exists
+inline constexpr int16_t kIniCannotOpen = 51;  // the file exists but does not open
+
+// Finds the settings file: "ZEPH.INI" in the current directory; else the
+// directory named by the environment variable "ZEPH" (blanks trimmed) with
+// "ZEPH.INI"; else the directory named by "QXININI" with "QXIN.INI"; else
+// none. Sets toolkit_paths.HomeDir to the directory looked in (always ending
+// in "/"; the current directory when no variable applies) and returns the
+// file's path, or "" when no file is to be read. A name that differs only in
+// letter case is found too.
+std::string LocateSettingsFile();
+
+// Sets every default of the colour scheme, the named colours, the screen
+// information and the paths (HomeDir is kept), selects the default font,
+// then reads `file_name` when it exists. Returns 13, or 51 when the file
+// exists but cannot be opened or read (only the defaults are then set).
+int16_t IniRead(const std::string& file_name);
+
+// In the 640x480 mode: palette entries 0-15 to the toolkit's own sixteen
+// colours and NamedColours renumbered to match. Other modes: nothing.
+void PaletteStandard();
+
+// What IniRead does last, after the colours and derived values: setting up
+// the window table (entry 0 the whole screen) and the hot-area block's idle
+// state. Installed by the window and hot-area modules; nothing until then.
+void SetIniReadWindowSetup(std::function<void()> setup);
+
+}  // namespace cardora::ui
