@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "isam/core/btree_search.h"
 #include "isam/core/engine_state.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
@@ -22,13 +23,12 @@ int64_t EntryPosition() {
 }
 
 // Gives a block of the index back: off the index's list, onto the free list.
+// The caller holds block 0's range.
 int16_t ReleaseBlock(int32_t block) {
-  if (LockBlock(0, kWaitForever) != 0) return kStatusLockFailed;
   int16_t type = 0;
   int16_t status = ReadWordAt(BlockPosition(block), type);
   if (status == 0) status = NodeListLink(block, type, 0, kLockNone);
   if (status == 0) status = BlockFree(block);
-  UnlockBlock(0);
   return status;
 }
 
@@ -43,16 +43,55 @@ TreeChange::~TreeChange() {
 int16_t TreeChange::Allocate(int16_t type, int32_t& block) {
   block = 0;
   if (LockBlock(0, kWaitForever) != 0) return kStatusLockFailed;
-  int16_t status = BlockAlloc(block);
-  if (status == 0) {
-    status = NodeListLink(block, type, 1, kLockNone);
-    if (status != 0) BlockFree(block);
-  }
-  UnlockBlock(0);
+  // Everything the allocation may touch is kept first: block 0 (the free
+  // list), the directory (the index's list ends), the free list's head (its
+  // link is overwritten) and the first block of the index's list.
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> kept;
+  auto keep = [&](int32_t b) -> int16_t {
+    for (const auto& k : kept) {
+      if (k.first == b) return 0;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(BlockSizeNow()));
+    int16_t st = FileReadAt(BlockPosition(b), bytes.data(), BlockSizeNow());
+    if (st == 0) kept.emplace_back(b, std::move(bytes));
+    return st;
+  };
+  int32_t free_head = 0;
+  int32_t free_count = 0;
+  int32_t nodes_first = 0;
+  int32_t blocks_before = 0;
+  int16_t status = keep(0);
+  if (status == 0) status = keep(RecordAddressBlock(Engine().index_params.entry_address));
+  if (status == 0) status = ReadLongAt(file_header::kFreeHead, free_head);
+  if (status == 0) status = ReadLongAt(file_header::kFreeCount, free_count);
+  if (status == 0) status = ReadLongAt(EntryPosition() + index_entry::kNodesFirst, nodes_first);
+  if (status == 0 && free_count > 0 && BlockNumberValid(free_head)) status = keep(free_head);
+  if (status == 0 && BlockNumberValid(nodes_first)) status = keep(nodes_first);
+  if (status == 0) status = FileBlockCount(blocks_before);
   if (status != 0) {
+    UnlockBlock(0);
+    return status;
+  }
+  status = BlockAlloc(block);
+  if (status == 0) status = NodeListLink(block, type, 1, kLockNone);
+  if (status != 0) {
+    // Put back what was kept; a block appended to the file goes onto the
+    // free list, so that nothing is left that belongs to no structure.
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+      FileWriteAt(BlockPosition(it->first), it->second.data(),
+                  static_cast<int32_t>(it->second.size()));
+    }
+    int32_t blocks_after = 0;
+    if (block != 0 && block >= blocks_before && FileBlockCount(blocks_after) == 0 &&
+        blocks_after > block) {
+      BlockFree(block);
+    }
+    IndexEntryReload();
+    UnlockBlock(0);
     block = 0;
     return status;
   }
+  UnlockBlock(0);
   allocated_.push_back(block);
   // Linking the new block changed the list links of the block that was
   // first on the index's list; held images must not write them back stale.
@@ -236,12 +275,37 @@ int16_t TreeChange::Commit() {
     return status;
   }
   allocated_.clear();
-  originals_.clear();
-  for (int32_t block : to_free_) {
-    status = ReleaseBlock(block);
-    if (status != 0) return status;
+  if (to_free_.empty()) {
+    originals_.clear();
+    return 0;
   }
-  return 0;
+  // Freeing changes block 0, the directory and the neighbours on the index's
+  // list: they are kept too, so a failure here still puts everything back.
+  if (LockBlock(0, kWaitForever) != 0) {
+    Undo();
+    return kStatusLockFailed;
+  }
+  for (int32_t block : to_free_) {
+    uint8_t links[8];
+    status = Keep(0);
+    if (status == 0) status = Keep(directory);
+    if (status == 0) status = Keep(block);
+    if (status == 0)
+      status = FileReadAt(BlockPosition(block) + node::kNextInIndex, links, sizeof links);
+    for (size_t at = 0; status == 0 && at < sizeof links; at += 4) {
+      const int32_t neighbour = ReadLong(links, at);
+      if (BlockNumberValid(neighbour) && neighbour != block) status = Keep(neighbour);
+    }
+    if (status == 0) status = ReleaseBlock(block);
+    if (status != 0) break;
+  }
+  if (status != 0) {
+    Undo();
+    IndexEntryReload();
+  }
+  UnlockBlock(0);
+  originals_.clear();
+  return status;
 }
 
 }  // namespace cardora::isam

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "isam/services/service_state.h"
 #include "isam/services/services.h"
@@ -108,11 +109,19 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
     if (status == 0) status = host::HostTruncate(fd, position);
     return status == 0 ? 0 : Fail(status);
   }
+  if (detail::State().write_fault) {
+    status = detail::State().write_fault();
+    if (status != 0) return Fail(status);
+  }
   std::size_t done = 0;
   status = host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
   count = static_cast<int32_t>(done);
   if (status != 0) return Fail(status);
   return count < wanted ? Fail(kStatusShortTransfer) : 0;
+}
+
+void FileWriteFaultSet(std::function<int16_t()> fault) {
+  detail::State().write_fault = std::move(fault);
 }
 
 int16_t FileSeek(int16_t handle, int32_t position) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace cardora::services {
@@ -47,6 +48,13 @@ int16_t FileRead(int16_t handle, void* address, int32_t& count);
 // written when the disk is full. Writing 0 bytes sets the file's length to
 // the current position (shortens or extends it).
 int16_t FileWrite(int16_t handle, const void* address, int32_t& count);
+
+// For tests only: when a fault is set, it is asked before every FileWrite of
+// one byte or more; a non-zero answer fails that write with that status and
+// nothing is written (so a test can make the n-th write fail and see what a
+// failure half-way through an operation leaves behind). An empty function
+// removes it; ServiceReset does too.
+void FileWriteFaultSet(std::function<int16_t()> fault);
 
 // Moves to position (from the start). Handle 0 or below: -1.
 int16_t FileSeek(int16_t handle, int32_t position);

@@ -46,6 +46,7 @@ struct ServiceState {
   std::function<int32_t()> tick_source;
   int32_t lock_wait = kDefaultLockWait;
   std::function<bool()> abort_check;
+  std::function<int16_t()> write_fault;  // tests only: FileWriteFaultSet
 
   ServiceState() { descriptors.fill(-1); }
 };

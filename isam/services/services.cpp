@@ -63,6 +63,7 @@ void ServiceReset() {
   state.tick_source = nullptr;
   state.lock_wait = kDefaultLockWait;
   state.abort_check = nullptr;
+  state.write_fault = nullptr;
 }
 
 int16_t LastError() {
