@@ -1,0 +1,326 @@
+// The picture readers on small files made here: layouts the corpus has few of
+// (interlace, transparency, RLE moves, top-down rows) and hostile headers,
+// which must give a status and keep no more than the limits allow.
+#include <gif_lib.h>
+
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/screen/bmp_reader.h"
+#include "ui/screen/gif_reader.h"
+#include "ui/screen/icon_reader.h"
+#include "ui/screen/pcx_reader.h"
+
+namespace cardora::ui {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  out[at] = static_cast<uint8_t>(value & 0xFF);
+  out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  for (int n = 0; n < 4; ++n)
+    out[at + n] = static_cast<uint8_t>(value >> (8 * n));
+}
+
+int Pattern(int x, int y) {
+  return (x * 3 + y * 7 + (x * y) % 5) % 16;
+}
+
+// A BMP header with a 40-byte information header and a palette of `colours`
+// grey-free entries; pixel data to be appended by the caller.
+std::vector<uint8_t> BmpHeader(int32_t width, int32_t height, int bits, int compression,
+                               int colours) {
+  std::vector<uint8_t> out(14 + 40 + 4 * colours, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 10, static_cast<uint32_t>(out.size()));
+  Put32(out, 14, 40);
+  Put32(out, 18, static_cast<uint32_t>(width));
+  Put32(out, 22, static_cast<uint32_t>(height));
+  Put16(out, 26, 1);
+  Put16(out, 28, bits);
+  Put32(out, 30, compression);
+  for (int n = 0; n < colours; ++n) {
+    out[54 + 4 * n] = static_cast<uint8_t>(n * 16);       // blue
+    out[55 + 4 * n] = static_cast<uint8_t>(255 - n * 8);  // green
+    out[56 + 4 * n] = static_cast<uint8_t>(n);            // red
+  }
+  return out;
+}
+
+std::vector<uint8_t> PcxHeader(int width, int height, int bits, int planes, int bytesPerLine) {
+  std::vector<uint8_t> out(128, 0);
+  out[0] = 10;
+  out[1] = 5;
+  out[2] = 1;
+  out[3] = static_cast<uint8_t>(bits);
+  Put16(out, 8, width - 1);
+  Put16(out, 10, height - 1);
+  out[65] = static_cast<uint8_t>(planes);
+  Put16(out, 66, bytesPerLine);
+  return out;
+}
+
+// A GIF through giflib: rows given in file order; transparent index or -1.
+std::vector<uint8_t> Gif(int width, int height, bool interlaced, int transparent,
+                         std::function<int(int, int)> colour) {
+  struct Sink {
+    static int Write(GifFileType* gif, const GifByteType* data, int length) {
+      auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+      out->insert(out->end(), data, data + length);
+      return length;
+    }
+  };
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, Sink::Write, &error);
+  GifColorType table[16];
+  for (int n = 0; n < 16; ++n) {
+    table[n] = {static_cast<GifByteType>(n * 16), static_cast<GifByteType>(n * 8),
+                static_cast<GifByteType>(255 - n)};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, table);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, width + 4, height + 2, 4, 0, map);
+  if (transparent >= 0) {
+    GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(transparent)};
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+  }
+  EGifPutImageDesc(gif, 3, 1, width, height, interlaced, nullptr);
+  std::vector<int> order;
+  if (interlaced) {
+    for (int pass : {0, 1, 2, 3}) {
+      static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+      for (int y = kStart[pass]; y < height; y += kStep[pass])
+        order.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < height; ++y)
+      order.push_back(y);
+  }
+  std::vector<GifPixelType> line(width);
+  for (int y : order) {
+    for (int x = 0; x < width; ++x)
+      line[x] = static_cast<GifPixelType>(colour(x, y));
+    EGifPutLine(gif, line.data(), width);
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(gif, &error);
+  return out;
+}
+
+constexpr PictureLimits kScreen{640, 480};
+
+TEST(PictureReaders, GifRowsComeOutInPlaceInterlacedOrNotAndTransparencyIsKept) {
+  auto colour = [](int x, int y) { return Pattern(x, y); };
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "sequential");
+    DecodedPicture p = DecodeGif(Gif(11, 21, interlaced, 4, colour), kScreen);
+    ASSERT_EQ(p.status, kPictureOk);
+    ASSERT_EQ(p.keptWidth, 11);
+    ASSERT_EQ(p.keptHeight, 21);
+    EXPECT_EQ(p.offsetX, 3);
+    EXPECT_EQ(p.offsetY, 1);
+    for (int y = 0; y < 21; ++y) {
+      for (int x = 0; x < 11; ++x) {
+        ASSERT_EQ(p.indices[y * 11 + x], colour(x, y)) << x << "," << y;
+        ASSERT_EQ(p.IsOpaque(x, y), colour(x, y) != 4) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(p.ColourAt(0, 0), (PictureRgb{0, 0, 255}));
+  }
+  // The limits count from the logical screen's corner, where the image is at 3, 1.
+  DecodedPicture boxed = DecodeGif(Gif(11, 21, true, -1, colour), {8, 10});
+  EXPECT_EQ(boxed.keptWidth, 5);
+  EXPECT_EQ(boxed.keptHeight, 9);
+  EXPECT_TRUE(boxed.IsOpaque(4, 8));
+}
+
+TEST(PictureReaders, BmpRunLengthMovesLeaveSkippedPixelsUndrawn) {
+  // 6 x 3, bottom row first: a run of 2, a move right 1 and up 1, a literal
+  // run of 3 (padded), end of line, then end of picture.
+  std::vector<uint8_t> file = BmpHeader(6, 3, 8, 1, 16);
+  std::vector<uint8_t> data = {2, 9, 0, 2, 1, 1, 0, 3, 5, 6, 7, 0, 0, 0, 0, 1};
+  file.insert(file.end(), data.begin(), data.end());
+  DecodedPicture p = DecodeBmp(file, kScreen);
+  ASSERT_EQ(p.status, kPictureOk);
+  std::vector<std::string> expected = {"......", "...567", "99...."};
+  for (int y = 0; y < 3; ++y) {
+    std::string row;
+    for (int x = 0; x < 6; ++x) {
+      row += p.IsOpaque(x, y) ? static_cast<char>('0' + p.indices[y * 6 + x]) : '.';
+    }
+    EXPECT_EQ(row, expected[y]) << "row " << y;
+  }
+}
+
+TEST(PictureReaders, BmpRunsPastTheRowAreDamageAndTopDownRowsRead) {
+  std::vector<uint8_t> overflow = BmpHeader(4, 1, 8, 1, 16);
+  for (uint8_t b : {6, 2, 0, 1})
+    overflow.push_back(b);
+  DecodedPicture p = DecodeBmp(overflow, kScreen);
+  EXPECT_EQ(p.status, kPictureDamagedData);
+  EXPECT_EQ(p.indices, (std::vector<uint8_t>{2, 2, 2, 2}));
+
+  std::vector<uint8_t> topDown = BmpHeader(3, -2, 8, 0, 16);
+  for (uint8_t b : {1, 2, 3, 0, 4, 5, 6, 0})
+    topDown.push_back(b);
+  DecodedPicture t = DecodeBmp(topDown, kScreen);
+  ASSERT_EQ(t.status, kPictureOk);
+  EXPECT_EQ(t.indices, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(PictureReaders, PcxCutShortKeepsItsCompleteRows) {
+  std::vector<uint8_t> file = PcxHeader(16, 8, 1, 4, 2);
+  for (int y = 0; y < 8; ++y) {
+    for (int p = 0; p < 4; ++p) {
+      for (int b = 0; b < 2; ++b) {
+        uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          if ((Pattern(b * 8 + bit, y) >> p) & 1) byte |= 0x80 >> bit;
+        }
+        file.push_back(0xC1);  // every byte as a run of one
+        file.push_back(byte);
+      }
+    }
+  }
+  file.resize(128 + 16 * 5 + 7);  // five rows and part of the sixth
+  DecodedPicture p = DecodePcx(file, kScreen);
+  EXPECT_EQ(p.status, kPictureDamagedData);
+  ASSERT_EQ(p.keptHeight, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(p.indices[y * 16 + x], Pattern(x, y)) << x << "," << y;
+  }
+}
+
+TEST(PictureReaders, DeepPicturesShowInTheNearestStandardColours) {
+  // 8-bit PCX with its 256-entry table at the end.
+  std::vector<uint8_t> file = PcxHeader(4, 1, 8, 1, 4);
+  for (uint8_t b : {20, 21, 22, 23})
+    file.push_back(b);
+  file.push_back(12);
+  std::vector<uint8_t> table(768, 0);
+  const uint8_t colours[4][3] = {{250, 250, 10}, {10, 10, 120}, {200, 200, 200}, {128, 0, 128}};
+  for (int n = 0; n < 4; ++n)
+    std::memcpy(&table[(20 + n) * 3], colours[n], 3);
+  file.insert(file.end(), table.begin(), table.end());
+  DecodedPicture p = DecodePcx(file, kScreen);
+  ASSERT_EQ(p.status, kPictureOk);
+  std::array<uint8_t, 256> map = ScreenColourMap(p);
+  std::vector<int> shown;
+  for (int x = 0; x < 4; ++x)
+    shown.push_back(ScreenColourAt(p, map, x, 0));
+  EXPECT_EQ(shown, (std::vector<int>{11, 4, 7, 5}));  // yellow, dark blue, light grey, dark magenta
+
+  // Two-colour pictures: their two entries' nearest colours, not 0 and 1.
+  std::vector<uint8_t> mono = BmpHeader(8, 1, 1, 0, 2);
+  mono[54] = mono[55] = mono[56] = 0;
+  mono[58] = mono[59] = mono[60] = 255;
+  for (uint8_t b : {0xF0, 0, 0, 0})
+    mono.push_back(b);
+  DecodedPicture m = DecodeBmp(mono, kScreen);
+  ASSERT_EQ(m.status, kPictureOk);
+  std::array<uint8_t, 256> monoMap = ScreenColourMap(m);
+  EXPECT_EQ(ScreenColourAt(m, monoMap, 0, 0), 15);
+  EXPECT_EQ(ScreenColourAt(m, monoMap, 7, 0), 0);
+}
+
+TEST(PictureReaders, HostileHeadersGiveAStatusAndKeepWithinTheLimits) {
+  std::vector<uint8_t> hugeBmp = BmpHeader(60000, 60000, 24, 0, 0);
+  hugeBmp.resize(hugeBmp.size() + 100);
+  std::vector<uint8_t> wideBmp = BmpHeader(0x7FFFFFFF, 1, 8, 0, 16);
+  std::vector<uint8_t> negativeBmp = BmpHeader(10, INT32_MIN, 8, 0, 16);
+  std::vector<uint8_t> rleBmp = BmpHeader(65535, 65535, 4, 2, 16);
+  for (int n = 0; n < 300; ++n)
+    rleBmp.insert(rleBmp.end(), {0, 2, 255, 255});
+  std::vector<uint8_t> hugePcx = PcxHeader(65535, 65535, 8, 1, 65535);
+  hugePcx.insert(hugePcx.end(), 5000, 0xFF);
+  std::vector<uint8_t> shortLinePcx = PcxHeader(100, 2, 8, 1, 12);
+  std::vector<uint8_t> hugeGif = Gif(8, 8, false, -1, [](int, int) { return 1; });
+  Put16(hugeGif, 6, 65535);  // logical screen
+  Put16(hugeGif, 8, 65535);
+
+  struct Case {
+    const char* name;
+    std::function<DecodedPicture()> decode;
+    int16_t status;
+  } cases[] = {
+      {"bmp 60000 x 60000, no data",
+       [&] {
+         return DecodeBmp(hugeBmp, {151, 181});
+       },
+       kPictureDamagedData},
+      {"bmp width 2^31 - 1",
+       [&] {
+         return DecodeBmp(wideBmp, {151, 181});
+       },
+       kPictureBadSize},
+      {"bmp height -2^31",
+       [&] {
+         return DecodeBmp(negativeBmp, {151, 181});
+       },
+       kPictureBadSize},
+      {"bmp rle moves only",
+       [&] {
+         return DecodeBmp(rleBmp, {151, 181});
+       },
+       kPictureOk},
+      {"pcx 65535 x 65535",
+       [&] {
+         return DecodePcx(hugePcx, {151, 181});
+       },
+       kPictureDamagedData},
+      {"pcx lines too short",
+       [&] {
+         return DecodePcx(shortLinePcx, {151, 181});
+       },
+       kPictureBadHeader},
+      {"gif screen 65535 x 65535",
+       [&] {
+         return DecodeGif(hugeGif, {151, 181});
+       },
+       kPictureOk},
+      {"gif nothing",
+       [&] {
+         return DecodeGif(std::vector<uint8_t>{'G', 'I', 'F'}, {151, 181});
+       },
+       kPictureNotThisKind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto start = std::chrono::steady_clock::now();
+    DecodedPicture p = c.decode();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_LE(p.keptWidth, 151);
+    EXPECT_LE(p.keptHeight, 181);
+    EXPECT_LE(p.indices.size() + p.rgb.size(), 151u * 181u);
+  }
+}
+
+TEST(PictureReaders, BlockImagesRoundTripAndShortOnesAreRefused) {
+  std::vector<uint8_t> colours;
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 11; ++x)
+      colours.push_back(static_cast<uint8_t>(Pattern(x, y)));
+  }
+  std::vector<uint8_t> image = PictureToBlockImage(colours, 11, 5);
+  ASSERT_EQ(image.size(), platform::BlockImageSize(11, 5));
+  DecodedPicture p = BlockImageToPicture(image);
+  ASSERT_EQ(p.status, kPictureOk);
+  EXPECT_EQ(p.indices, colours);
+  image.pop_back();
+  EXPECT_EQ(BlockImageToPicture(image).status, kPictureBadHeader);
+}
+
+}  // namespace
+}  // namespace cardora::ui
