@@ -143,6 +143,7 @@ int16_t OpenLockedFile(const std::string& file_name, bool existed, int16_t& slot
         break;
       }
     }
+    if (slot <= 0) return kStatusNoFreeSlot;
   }
 
   open_count = open_count < 0 ? 1 : static_cast<int16_t>(std::min<int32_t>(open_count + 1, 32767));
