@@ -921,14 +921,7 @@ int Display::FrameHeight() const {
   return height_;
 }
 
-std::vector<uint8_t> Display::ComposeFrame() const {
-  std::vector<uint8_t> rgb(static_cast<std::size_t>(kScreenWidth) * height_ * 3);
-  std::array<std::array<uint8_t, 3>, 16> colours{};
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = {EightBitFromSixBit(palette_[i].red), EightBitFromSixBit(palette_[i].green),
-                  EightBitFromSixBit(palette_[i].blue)};
-  }
-  std::vector<uint8_t> indices;
+void Display::ComposeIndices(std::vector<uint8_t>& indices) const {
   if (mode_ == kModeText) {
     indices.assign(static_cast<std::size_t>(kScreenWidth) * height_, 0);
     FontTable font = BuiltinFont8x16();
@@ -946,32 +939,53 @@ std::vector<uint8_t> Display::ComposeFrame() const {
         }
       }
     }
-  } else {
-    indices = framebuffer_;
-    if (mouse_buttons_available_ != 0 && mouse_.visible && mouse_.enabled) {
-      int left = mouse_.x - mouse_.shape.hot_x;
-      int top = mouse_.y - mouse_.shape.hot_y;
-      for (int r = 0; r < 16; ++r) {
-        int y = top + r;
-        if (y < 0 || y >= height_) continue;
-        for (int c = 0; c < 16; ++c) {
-          int x = left + c;
-          if (x < 0 || x >= kScreenWidth) continue;
-          uint16_t bit = static_cast<uint16_t>(0x8000 >> c);
-          uint8_t& pixel = indices[static_cast<std::size_t>(y) * kScreenWidth + x];
-          if (!(mouse_.shape.masks[r] & bit)) pixel = 0;
-          if (mouse_.shape.masks[16 + r] & bit) pixel ^= 15;
-        }
-      }
+    return;
+  }
+  indices.assign(framebuffer_.begin(), framebuffer_.end());
+  if (mouse_buttons_available_ == 0 || !mouse_.visible || !mouse_.enabled) return;
+  int left = mouse_.x - mouse_.shape.hot_x;
+  int top = mouse_.y - mouse_.shape.hot_y;
+  for (int r = 0; r < 16; ++r) {
+    int y = top + r;
+    if (y < 0 || y >= height_) continue;
+    for (int c = 0; c < 16; ++c) {
+      int x = left + c;
+      if (x < 0 || x >= kScreenWidth) continue;
+      uint16_t bit = static_cast<uint16_t>(0x8000 >> c);
+      uint8_t& pixel = indices[static_cast<std::size_t>(y) * kScreenWidth + x];
+      if (!(mouse_.shape.masks[r] & bit)) pixel = 0;
+      if (mouse_.shape.masks[16 + r] & bit) pixel ^= 15;
     }
   }
+}
+
+std::vector<uint8_t> Display::ComposeFrame() const {
+  std::vector<uint8_t> indices;
+  ComposeIndices(indices);
+  std::vector<uint8_t> rgb(indices.size() * 3);
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    const auto& colour = colours[indices[i] & 15];
-    rgb[i * 3] = colour[0];
-    rgb[i * 3 + 1] = colour[1];
-    rgb[i * 3 + 2] = colour[2];
+    const PaletteEntry& entry = palette_[indices[i] & 15];
+    rgb[i * 3] = EightBitFromSixBit(entry.red);
+    rgb[i * 3 + 1] = EightBitFromSixBit(entry.green);
+    rgb[i * 3 + 2] = EightBitFromSixBit(entry.blue);
   }
   return rgb;
+}
+
+void Display::ComposeFrameArgb(uint32_t* pixels, int pitch_pixels) const {
+  ComposeIndices(compose_scratch_);
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = 0xFF000000u | (uint32_t{EightBitFromSixBit(palette_[i].red)} << 16) |
+                 (uint32_t{EightBitFromSixBit(palette_[i].green)} << 8) |
+                 EightBitFromSixBit(palette_[i].blue);
+  }
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* in = &compose_scratch_[static_cast<std::size_t>(y) * kScreenWidth];
+    uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch_pixels;
+    for (int x = 0; x < kScreenWidth; ++x)
+      out[x] = colours[in[x] & 15];
+  }
 }
 
 void Display::Shutdown() {

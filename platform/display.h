@@ -510,10 +510,13 @@ class Display {
   // Input-side changes the frame shows (pointer moved) without counting as
   // drawing by the program.
   void SetAdapterClass(int adapter) { adapter_class_ = adapter; }
+  // ComposeFrame as 0xAARRGGBB words, rows pitch_pixels apart.
+  void ComposeFrameArgb(uint32_t* pixels, int pitch_pixels) const;
 
  private:
   void ApplyPixel(int x, int y, int colour);
   void MarkDrawn();
+  void ComposeIndices(std::vector<uint8_t>& indices) const;
   void TextScrollUp();
   void TextDrawCellGraphics(int row, int column);
 
@@ -544,6 +547,7 @@ class Display {
   std::chrono::steady_clock::time_point last_frame_time_{};
   bool close_requested_ = false;
   bool shut_down_ = false;
+  mutable std::vector<uint8_t> compose_scratch_;
 };
 
 // ---------------------------------------------------------------------------

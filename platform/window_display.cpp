@@ -207,14 +207,17 @@ void WindowDisplay::ShowFrame() {
   int height = FrameHeight();
   if (sdl.texture == nullptr || sdl.texture_height != height) {
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB24,
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, height);
     sdl.texture_height = height;
     SDL_RenderSetLogicalSize(sdl.renderer, kScreenWidth, height);
   }
   if (sdl.texture == nullptr) return;
-  std::vector<uint8_t> rgb = ComposeFrame();
-  SDL_UpdateTexture(sdl.texture, nullptr, rgb.data(), kScreenWidth * 3);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return;
+  ComposeFrameArgb(static_cast<uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(sdl.texture);
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
   SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
