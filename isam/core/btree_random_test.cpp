@@ -17,11 +17,10 @@
 namespace cardora::isam::testing {
 namespace {
 
-class BtreeRandomTest : public BtreeFile, public ::testing::WithParamInterface<uint32_t> {};
-
-// Field 0 is a unique key, field 1 a key with many duplicates; both 200
-// bytes, so that a 1536-byte node holds 7 keys.
-constexpr int32_t kKeyLength = 200;
+// Seed, and key length: 200 bytes give 7 keys per 1536-byte node, 368 bytes
+// the fewest an index may have, 4.
+class BtreeRandomTest : public BtreeFile,
+                        public ::testing::WithParamInterface<std::pair<uint32_t, int32_t>> {};
 
 // A number as a key text of `width` digits and a tail of three letters that
 // follows from the number, so keys also differ beyond their first bytes.
@@ -35,11 +34,13 @@ std::string Text(int32_t value, int width) {
 }
 
 TEST_P(BtreeRandomTest, MatchesOrderedModel) {
+  // Field 0 is a unique key, field 1 a key with many duplicates.
+  const int32_t kKeyLength = GetParam().second;
   FileSpec spec;
   spec.field_lengths = {kKeyLength, kKeyLength};
   spec.indexes = {{"unique", true, 0}, {"dups", false, 1}};
   Create(spec);
-  std::mt19937 random(GetParam());
+  std::mt19937 random(GetParam().first);
   std::multimap<std::string, int32_t> unique_model, dups_model;
   std::map<int32_t, std::pair<std::string, std::string>> records;  // address -> keys
   std::set<std::string> used_unique;
@@ -121,7 +122,10 @@ TEST_P(BtreeRandomTest, MatchesOrderedModel) {
   EXPECT_GT(rejected, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, BtreeRandomTest, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, BtreeRandomTest,
+                         ::testing::Values(std::pair{1u, 200}, std::pair{2u, 200},
+                                           std::pair{3u, 200}, std::pair{4u, 368},
+                                           std::pair{5u, 368}));
 
 }  // namespace
 }  // namespace cardora::isam::testing
