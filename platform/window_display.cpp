@@ -1,7 +1,6 @@
 #include "platform/window_display.h"
 
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/code_page_437.h"
+#include "platform/host/host_clock.h"
 #include "platform/key_translation.h"
 
 namespace cardora::platform {
@@ -121,17 +121,7 @@ int ScaleFromEnvironment() {
 
 }  // namespace
 
-int32_t LocalTimeTicks() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  time_t seconds = now.tv_sec;
-  localtime_r(&seconds, &local);
-  double of_day =
-      local.tm_hour * 3600.0 + local.tm_min * 60.0 + std::min(local.tm_sec, 59) + now.tv_nsec / 1e9;
-  auto ticks = static_cast<int64_t>(of_day * kTicksPerSecond);
-  return static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, kTicksPerDay - 1));
-}
+int32_t LocalTimeTicks() { return host::HostTickCount(); }
 
 struct WindowDisplay::Sdl {
   SDL_Window* window = nullptr;
