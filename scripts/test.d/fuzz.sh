@@ -14,7 +14,8 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDORA_FUZZ=ON -DCARDORA_TESTS=OFF \
   -DCARDORA_BENCH=OFF >/dev/null
 targets=(pcx_reader_fuzz bmp_reader_fuzz gif_reader_fuzz icon_reader_fuzz)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+# The system's own icons seed the icon reader's target.
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" cardora_pictures
 
 declare -A seeds=(
   [pcx_reader_fuzz]=pcx
@@ -28,8 +29,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$units" "$artifacts"
   seed_dirs=()
   [ -d "$corpus/${seeds[$target]}" ] && seed_dirs+=("$corpus/${seeds[$target]}")
-  [ -d "$top/data" ] && [ "$target" = icon_reader_fuzz ] && [ -d "$build/data" ] &&
-    seed_dirs+=("$build/data")
+  if [ "$target" = icon_reader_fuzz ]; then
+    mkdir -p "$build/fuzz-seeds/icons"
+    cp "$build"/data/*.ICN "$build"/data/*.icn "$build/fuzz-seeds/icons/" 2>/dev/null || true
+    seed_dirs+=("$build/fuzz-seeds/icons")
+  fi
   echo "fuzzing $target for ${seconds}s"
   "$build/ui/screen/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
     -print_final_stats=0 -artifact_prefix="$artifacts" "$units" "${seed_dirs[@]}" \
