@@ -17,6 +17,7 @@
 #include "platform/host/host_files.h"
 #include "ui/screen/bmp_reader.h"
 #include "ui/screen/data_directory.h"
+#include "ui/screen/drawing.h"
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/icon_reader.h"
 #include "ui/screen/pcx_reader.h"
@@ -81,15 +82,6 @@ int16_t ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return 0;
 }
 
-// The pointer is hidden while a routine draws and shown again afterwards.
-class PointerHidden {
- public:
-  PointerHidden() { platform::CurrentDisplay().MouseHide(); }
-  ~PointerHidden() { platform::CurrentDisplay().MouseShow(); }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
-
 struct Rect {
   int left, top, right, bottom;
   bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
@@ -134,7 +126,7 @@ int16_t ShowWindowsIcon(std::span<const uint8_t> bytes, int x, int y) {
     return kShowNoMemory;
   }
   bool exchange = ExchangesGreys(picture);
-  PointerHidden pointer;
+  PointerHiddenWhileDrawing pointer;
   platform::Display& display = platform::CurrentDisplay();
   for (int row = 0; row < picture.height; ++row) {
     for (int column = 0; column < picture.width; ++column) {
@@ -159,10 +151,7 @@ int16_t ShowOwnIcon(std::span<const uint8_t> bytes, int x, int y, int16_t action
   if (static_cast<int64_t>(icon.image.size()) > services::MemFreeConventional()) {
     return kShowNoMemory;
   }
-  {
-    PointerHidden pointer;
-    platform::CurrentDisplay().PutBlock(x, y, icon.image, static_cast<platform::PutAction>(action));
-  }
+  ScreenPut(x, y, icon.image, action);
   icon_info = {static_cast<int16_t>(icon.width), static_cast<int16_t>(icon.height),
                static_cast<int16_t>(icon.kind)};
   return kIconOk;
@@ -250,16 +239,15 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
                     int32_t colour) {
   std::string path = PictureFilePath(Trimmed(file));
   if (path.empty()) return kShowFileMissing;
-  PointerHidden pointer;
+  PointerHiddenWhileDrawing pointer;
   std::vector<uint8_t> bytes;
   if (int16_t status = ReadPictureFile(path, bytes); status != 0) return status;
 
   // The text column nearest to x1, halves to the even one.
   int column = static_cast<int>(std::nearbyint(x1 / 8.0 + 1.0));
-  platform::Display& display = platform::CurrentDisplay();
   if (frame == -1) {
     int outline = colour == -1 ? colour_scheme.Outlinecolr : colour;
-    display.Box(column * 8 - 9, y1 - 1, x2 + 1, y2 + 1, outline);
+    DrawBox(column * 8 - 9, y1 - 1, x2 + 1, y2 + 1, outline, 0);
   }
   Rect box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 
@@ -286,14 +274,14 @@ int16_t DeskTopShow(const std::string& file) {
     std::vector<uint8_t> bytes;
     status = ReadPictureFile(path, bytes);
     if (status == 0) {
-      PointerHidden pointer;
+      PointerHiddenWhileDrawing pointer;
       Rect screen{0, 0, display.Width() - 1, std::min(display.Height(), 480) - 1};
       status = ShowPcx(bytes, 0, 0, screen);
       if (status == kPictureOk || status == kPictureDamagedData) return status;
     }
   }
   if (colour_scheme.DeskTopcolr != -1) {
-    PointerHidden pointer;
+    PointerHiddenWhileDrawing pointer;
     display.FilledBox(0, 0, screen_info.ScreenMaxX, screen_info.ScreenMaxY,
                       colour_scheme.DeskTopcolr);
   }
