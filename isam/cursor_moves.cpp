@@ -10,6 +10,7 @@
 #include "isam/core/index_directory.h"
 #include "isam/core/slot_map.h"
 #include "isam/core/status_codes.h"
+#include "isam/cursor_landing.h"
 #include "isam/isam.h"
 
 namespace cardora::isam {
@@ -104,6 +105,11 @@ int16_t FirstOrLast(int16_t slot, bool last) {
     state.tail_second = 0;
     state.beginning_of_file = address == 0 ? kTrue : kFalse;
     state.end_of_file = address == 0 ? kTrue : kFalse;
+    if (current.empty()) {
+      LandingClear();
+    } else {
+      LandingFromCursor();
+    }
     FileSave();
   }
   UnlockBlock(0);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "isam/core/engine_state.h"
 #include "isam/core/status_codes.h"
@@ -96,11 +97,106 @@ int16_t IsamSelectIndex(int16_t slot, const std::string& index_name);
 // First / last record in the current order.
 int16_t IsamFirst(int16_t slot);
 int16_t IsamLast(int16_t slot);
+// Next / previous record in the current order. -254 without a current
+// record. Past the end: no current record and only the end-of-file
+// (beginning-of-file) flag set, status 0. Through an index that another
+// program changed, the place is found again from the current record's key
+// (-38 when that key is no longer in the index).
+int16_t IsamNext(int16_t slot);
+int16_t IsamPrev(int16_t slot);
+
+// Search modes of IsamFind.
+inline constexpr int16_t kFindEqual = 0;         // the first key equal to the search key
+inline constexpr int16_t kFindNotBelow = 1;      // the first key >= the search key
+inline constexpr int16_t kFindAbove = 2;         // the first key > the search key
+inline constexpr int16_t kFindNotAbove = 3;      // the last key <= the search key
+inline constexpr int16_t kFindBelow = 4;         // the last key < the search key
+// Positions on the key the mode finds in the current index; key holds the
+// index's KeyLength bytes (the key segments' bytes one after the other).
+// The cursor lands on the first record of that key. Nothing found is not an
+// error: no current record, both flags set, status 0. -254 without a current
+// index or for a mode outside 0..4.
+int16_t IsamFind(int16_t slot, const void* key, int16_t mode);
+// Positions the cursor on the record at record_address (in an index: on
+// that record among records of equal keys). On failure the cursor stays.
+int16_t IsamGoto(int16_t slot, int32_t record_address);
+// The end-of-file / beginning-of-file flag (-1 set, 0 clear); -1 when the
+// slot is not open.
+int16_t IsamEof(int16_t slot);
+int16_t IsamBof(int16_t slot);
+// The number of records of the file; 0 when the slot cannot be selected or
+// its header read.
+int32_t IsamRecordCount(int16_t slot);
+
+// ---------------------------------------------------------------------------
+// Records. buffer holds one record of the file's record length.
+//
+// Lock modes: 0 and 5 are for a caller that holds a soft lock on the record
+// itself (an update is refused while more than one is counted); 1 and 3
+// ignore soft locks when reading and refuse an update of a soft-locked
+// record; 2 and 4 refuse a record another program holds a soft lock on and
+// take one after success; 5 releases one. Modes 3-5 wait at most LockWait
+// for byte-range locks and give up at once on a soft lock (-12); the others
+// wait until the lock is gone or the user presses Esc (then -12).
+
+// Adds the record and makes it current. Auto-number fields (type 3) given
+// as 0 get the field's next number, written into buffer. -254 for a file
+// without fields, -12 busy, -33 a key already in a unique index (nothing
+// is left behind, the auto-numbers are given back and set to 0 in buffer).
+int16_t IsamAdd(int16_t slot, void* buffer, int16_t lock_mode);
+// Rewrites the current record with buffer. -37 when another program changed
+// it since this program read it; a buffer identical to the stored record
+// writes nothing.
+int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode);
+// Reads the current record into buffer; its CRC-32 becomes the kept one.
+// tail_length (may be null) receives the length of the record's variable
+// tail, 0 for files without one. -32 damaged record, -34 not a data block,
+// -38 the cursor's index entry does not name this record's key.
+int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length = nullptr);
+// Reads the record at record_address and makes it current.
+int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t lock_mode);
+// Deletes the current record; the record after it (in the current order)
+// becomes current, or none with the end-of-file flag at the end.
+int16_t IsamDelete(int16_t slot);
+// Compares two texts as the engine's text keys do (ASCII letters without
+// case) over the shorter length; when equal there, the longer is greater.
+int16_t IsamCompare(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------------------
+// Creating record files and indexes.
+
+// Creates the file with the field definitions (the list ends at the first
+// name that is empty or starts with a blank or control character; each
+// field's Length and Offset are filled in) and leaves it open in slot (0:
+// the lowest free slot, set to it). block_size: 0 the best-fit size, -1 the
+// smallest that holds the definition, else that size rounded up to a
+// multiple of 512 and kept between the two; set to the size chosen.
+// initial_size > 0 pre-allocates that many bytes (rounded up to whole blocks)
+// as free blocks. index_capacity is the number of indexes planned. -4 empty
+// name, -5 the file exists, -7 no fields or a zero-length field that is not
+// the last, -21 a length below 1, -3 no block size fits, -29 no room. A
+// failed create leaves no file behind.
+int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                   std::vector<FieldDef>& fields, int16_t index_capacity, int16_t& slot);
+// Creates the index on the named fields (in key order) and fills it from the
+// file's records. option 0: several records may have equal keys; otherwise
+// keys are unique. -7 no key fields or a name that is no field, -23 a name
+// empty or longer than 30 characters, -24 the name exists, -22 the directory
+// is full, -3 the key is too long, -12 busy. An index whose filling fails
+// (-33 for equal keys in a unique index) is removed again.
+int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t option,
+                        const std::vector<std::string>& key_fields);
+// Removes an index and its blocks. -23 no such index, -12 while a cursor
+// (of any program) has it selected.
+int16_t IsamDropIndex(int16_t slot, const std::string& index_name);
 
 // ---------------------------------------------------------------------------
 // Soft record locks.
 
 // Releases every soft lock the slot holds.
 int16_t IsamUnlockAll(int16_t slot);
+// Releases this program's soft lock on the slot's current record: 225 when
+// it holds none on it.
+int16_t IsamUnlockRecord(int16_t slot);
 
 }  // namespace cardora::isam

@@ -1,0 +1,60 @@
+// Record slots: where a new record goes, reading and checking a record,
+// giving a deleted record's slot back, and the auto-number counters of type 3
+// fields. The free-slot bit map is in slot_map.h.
+//
+// Everything works on the current file (FileSelect) and returns 0 or a
+// status. Adding, deleting and reading a record take block 0's range first
+// and the record's block range second, and release them in reverse order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cardora::isam {
+
+// Chooses and takes the slot for a new record: the first free slot of the
+// FillStack's top block, or slot 0 of a new data block. The caller holds
+// block 0's range and has checked the header's WriteLock. On success the
+// block is in the block buffer with its range locked (the caller writes the
+// record with RecordStore, which releases it). A block that held no record
+// before goes onto the data block list; a block whose last free slot was
+// taken leaves the FillStack.
+int16_t SlotTake(int32_t& block, int32_t& slot_offset);
+
+// Writes record (RecordLength bytes) into the slot taken by SlotTake, with a
+// clear slot header and the record's CRC-32 (returned in crc), writes the
+// block, adds one to the header's RecordCount and releases the block's range.
+int16_t RecordStore(int32_t block, int32_t slot_offset, const uint8_t* record, uint32_t& crc);
+
+// Reads the record at record_address into destination (RecordLength bytes).
+// lock_mode 0..5 as for the record operations: 3..5 wait at most LockWait for
+// the block range; 2 and 4 refuse a record another program holds a soft lock
+// on (2 waits until it is free or the user presses Esc, 4 for LockWait ticks;
+// then -12) and take a soft lock after the read; 5 releases one.
+// -254 for a file without fields, address 0 or a free slot; -34 when the
+// address names no slot of a data block; -32 when the data does not match its
+// CRC-32. Nothing is copied unless the record is sound.
+int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mode);
+
+// Deletes the record at record_address: removes its key from every index of
+// the file, then frees its slot (back onto the FillStack when its block was
+// full; its block off the data block list when it held no other record) and
+// lowers the header's RecordCount. -12 when the file is busy or another
+// program holds a soft lock on the record. When a key cannot be removed, the
+// keys already removed are put back and nothing else changes.
+// The index names must be loaded (FileSelect with the reload).
+int16_t RecordDeleteCore(int32_t record_address);
+
+// Checks that record_address names a slot of a data block in the block
+// buffer: -254 for address 0, -34 for a block that is not a data block or an
+// offset that is no slot; -254 for a free slot.
+int16_t RecordSlotCheck(int32_t record_address);
+
+// The next auto-number of a type 3 field (its counter + 1; 0 after
+// 0x7FFFFFFF), stored back as the field's counter. -7 for an empty name, a
+// file without fields, no such field or a field of another type.
+int16_t AutoNumberNext(const std::string& field_name, int32_t& value);
+// Sets a type 3 field's counter. Errors as AutoNumberNext.
+int16_t AutoNumberSet(const std::string& field_name, int32_t value);
+
+}  // namespace cardora::isam

@@ -1,0 +1,656 @@
+// Next and previous, key search and positioning on a record: through the
+// current index (leaves, their chain and the duplicate groups of equal keys)
+// or in physical order (data blocks and their slots).
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "isam/core/btree_search.h"
+#include "isam/core/engine_state.h"
+#include "isam/core/file_context.h"
+#include "isam/core/file_layout.h"
+#include "isam/core/index_directory.h"
+#include "isam/core/record_slots.h"
+#include "isam/core/slot_map.h"
+#include "isam/core/status_codes.h"
+#include "isam/cursor_landing.h"
+#include "isam/isam.h"
+#include "isam/services/crc32.h"
+
+namespace cardora::isam {
+namespace {
+
+constexpr int32_t kLongestWalk = 65536;
+// Remembered after a step that found nothing, so that the next step
+// searches again.
+constexpr int32_t kSearchAgain = 0x08000000;
+constexpr int16_t kStepNext = 5;
+constexpr int16_t kStepPrevious = 6;
+
+int32_t BlockSize() {
+  return Engine().file_state.block_size;
+}
+const IndexParams& Params() {
+  return Engine().index_params;
+}
+
+// ---------------------------------------------------------------------------
+// A leaf and a duplicate group as read from the file.
+
+struct Leaf {
+  int32_t block = 0;
+  std::vector<uint8_t> bytes;
+  int16_t key_count = 0;
+  int32_t prev = 0;
+  int32_t next = 0;
+
+  const uint8_t* Key(int16_t position) const {
+    return bytes.data() + NodeKeyOffset(position - 1, Params().key_length);
+  }
+  int32_t Record(int16_t position) const {
+    return ReadLong(bytes.data(), Params().leaf_record_offset + 4 * (position - 1));
+  }
+  int32_t Chain(int16_t position) const {
+    return ReadLong(bytes.data(), Params().leaf_dup_offset + 4 * (position - 1));
+  }
+};
+
+int16_t LeafLoad(int32_t block, Leaf& leaf) {
+  if (!BlockNumberValid(block)) return kStatusBadBlock;
+  leaf.block = block;
+  leaf.bytes.assign(static_cast<std::size_t>(BlockSize()), 0);
+  const int16_t status = FileReadAt(BlockPosition(block), leaf.bytes.data(), BlockSize());
+  if (status != kStatusOk) return status;
+  const uint8_t* b = leaf.bytes.data();
+  if (ReadWord(b, node::kType) != kBlockLeaf) return kStatusWrongBlockType;
+  leaf.key_count = ReadWord(b, node::kKeyCount);
+  if (leaf.key_count < 0 || leaf.key_count > Params().leaf_capacity) return kStatusNoRecord;
+  leaf.prev = ReadLong(b, node::kPrevLeaf);
+  leaf.next = ReadLong(b, node::kNextLeaf);
+  return kStatusOk;
+}
+
+struct Group {
+  int32_t address = 0;
+  int32_t back = 0;
+  int32_t next = 0;
+  int32_t data_start = 0;
+  int32_t data_length = 0;
+  int16_t chain_position = 0;
+};
+
+int16_t GroupLoad(int32_t address, Group& group) {
+  const int32_t block = RecordAddressBlock(address);
+  const int32_t offset = RecordAddressOffset(address);
+  if (!BlockNumberValid(block) || offset < DupGroupHeaderOffset(0) ||
+      offset + static_cast<int32_t>(duplicate_group::kSize) > DupDataAreaOffset(BlockSize())) {
+    return kStatusBadBlock;
+  }
+  int16_t type = 0;
+  int16_t status = ReadWordAt(BlockPosition(block) + duplicate_block::kType, type);
+  if (status != kStatusOk) return status;
+  if (type != kBlockDuplicates) return kStatusWrongBlockType;
+  uint8_t header[duplicate_group::kSize];
+  status = FileReadAt(BlockPosition(block) + offset, header, sizeof header);
+  if (status != kStatusOk) return status;
+  group.address = address;
+  group.back = ReadLong(header, duplicate_group::kBack);
+  group.next = ReadLong(header, duplicate_group::kNext);
+  group.data_start = ReadLong(header, duplicate_group::kDataStart);
+  group.data_length = ReadLong(header, duplicate_group::kDataLength);
+  group.chain_position = ReadWord(header, duplicate_group::kChainPosition);
+  if (group.data_length <= 0 || group.data_length % 4 != 0 ||
+      group.data_start < DupDataAreaOffset(BlockSize()) ||
+      static_cast<int64_t>(group.data_start) + group.data_length > BlockSize()) {
+    return kStatusBadBlock;
+  }
+  return kStatusOk;
+}
+
+int16_t GroupRecord(const Group& group, int32_t position, int32_t& record) {
+  return ReadLongAt(BlockPosition(RecordAddressBlock(group.address)) + group.data_start + position,
+                    record);
+}
+
+// ---------------------------------------------------------------------------
+// A place in key order: a key of a leaf, and, for the second and further
+// records of the key, a duplicate group and the offset in its data.
+
+struct Place {
+  Leaf leaf;
+  int16_t position = 0;  // 1-based
+  bool in_group = false;
+  Group group;
+  int32_t group_offset = 0;
+  int32_t record = 0;
+};
+
+// Outcome of a step: a record, or past the end of the index.
+enum class Step { kFound, kEnd };
+
+int16_t EnterGroupAt(Place& place, int32_t address, bool at_end) {
+  int16_t status = GroupLoad(address, place.group);
+  if (status != kStatusOk) return status;
+  place.in_group = true;
+  place.group_offset = at_end ? place.group.data_length - 4 : 0;
+  return GroupRecord(place.group, place.group_offset, place.record);
+}
+
+// The key at position: its first record, or with last_record its last one
+// (the end of its duplicate chain).
+int16_t EnterKey(Place& place, int16_t position, bool last_record) {
+  place.position = position;
+  place.in_group = false;
+  place.group = Group();
+  place.group_offset = 0;
+  place.record = place.leaf.Record(position);
+  const int32_t chain = place.leaf.Chain(position);
+  if (!last_record || chain == 0) return kStatusOk;
+  int32_t group = chain;
+  for (int32_t step = 0;; ++step) {
+    if (step >= kLongestWalk) return kStatusDamagedList;
+    Group loaded;
+    const int16_t status = GroupLoad(group, loaded);
+    if (status != kStatusOk) return status;
+    if (loaded.next == 0) return EnterGroupAt(place, group, true);
+    group = loaded.next;
+  }
+}
+
+// The next (or previous) key, across leaves; a leaf without keys is passed.
+int16_t NextKey(Place& place, bool forward, bool last_record, Step& step) {
+  step = Step::kFound;
+  if (forward && place.position < place.leaf.key_count) {
+    return EnterKey(place, static_cast<int16_t>(place.position + 1), last_record);
+  }
+  if (!forward && place.position > 1) {
+    return EnterKey(place, static_cast<int16_t>(place.position - 1), last_record);
+  }
+  for (int32_t walked = 0; walked < kLongestWalk; ++walked) {
+    const int32_t neighbour = forward ? place.leaf.next : place.leaf.prev;
+    if (neighbour == 0) {
+      step = Step::kEnd;
+      return kStatusOk;
+    }
+    if (neighbour == place.leaf.block) return kStatusDamagedList;
+    const int16_t status = LeafLoad(neighbour, place.leaf);
+    if (status != kStatusOk) return status;
+    if (place.leaf.key_count > 0) {
+      return EnterKey(place, forward ? int16_t{1} : place.leaf.key_count, last_record);
+    }
+  }
+  return kStatusDamagedList;
+}
+
+// The next (or previous) record in key order, through equal keys.
+int16_t NextRecord(Place& place, bool forward, Step& step) {
+  step = Step::kFound;
+  if (forward) {
+    if (!place.in_group) {
+      const int32_t chain = place.leaf.Chain(place.position);
+      if (chain != 0) return EnterGroupAt(place, chain, false);
+    } else if (place.group_offset + 4 < place.group.data_length) {
+      place.group_offset += 4;
+      return GroupRecord(place.group, place.group_offset, place.record);
+    } else if (place.group.next != 0) {
+      return EnterGroupAt(place, place.group.next, false);
+    }
+    return NextKey(place, true, false, step);
+  }
+  if (place.in_group) {
+    if (place.group_offset >= 4) {
+      place.group_offset -= 4;
+      return GroupRecord(place.group, place.group_offset, place.record);
+    }
+    if (place.group.back != Params().entry_address) {
+      return EnterGroupAt(place, place.group.back, true);
+    }
+    // Before the first group: the leaf's own record of the key.
+    place.in_group = false;
+    place.group = Group();
+    place.group_offset = 0;
+    place.record = place.leaf.Record(place.position);
+    return kStatusOk;
+  }
+  return NextKey(place, false, true, step);
+}
+
+// The place of the pair (key, record_address): -38 when the index does not
+// hold it.
+int16_t Locate(const uint8_t* key, int32_t record_address, Place& place) {
+  TreeSearchResult result;
+  int16_t status = TreeSearch(key, 0, result);
+  if (status == kStatusNoRecord) return kStatusKeyVanished;  // empty index
+  if (status != kStatusOk) return status;
+  if (result.compare != 0) return kStatusKeyVanished;
+  status = LeafLoad(result.leaf, place.leaf);
+  if (status != kStatusOk) return status;
+  if (result.position < 1 || result.position > place.leaf.key_count) return kStatusNoRecord;
+  status = EnterKey(place, result.position, false);
+  if (status != kStatusOk) return status;
+  const int16_t position = place.position;
+  const int32_t leaf = place.leaf.block;
+  for (int64_t walked = 0; walked < int64_t{kLongestWalk} * 16; ++walked) {
+    if (place.record == record_address) return kStatusOk;
+    Step step;
+    status = NextRecord(place, true, step);
+    if (status != kStatusOk) return status;
+    if (step == Step::kEnd || place.position != position || place.leaf.block != leaf) {
+      return kStatusKeyVanished;
+    }
+  }
+  return kStatusDamagedList;
+}
+
+// The cursor's remembered place, when it is still sound.
+int16_t FromCursor(Place& place) {
+  const CursorState& cursor = Engine().cursor_state;
+  int16_t status = LeafLoad(cursor.leaf_block, place.leaf);
+  if (status != kStatusOk) return status;
+  if (cursor.leaf_position < 1 || cursor.leaf_position > place.leaf.key_count) {
+    return kStatusNoRecord;
+  }
+  status = EnterKey(place, cursor.leaf_position, false);
+  if (status != kStatusOk || cursor.dup_group == 0) return status;
+  status = GroupLoad(cursor.dup_group, place.group);
+  if (status != kStatusOk) return status;
+  if (cursor.group_data_pos < 0 || cursor.group_data_pos % 4 != 0 ||
+      cursor.group_data_pos >= place.group.data_length) {
+    return kStatusNoRecord;
+  }
+  place.in_group = true;
+  place.group_offset = cursor.group_data_pos;
+  return GroupRecord(place.group, place.group_offset, place.record);
+}
+
+int16_t EntryChangeCounter(int32_t& counter) {
+  const IndexParams& params = Params();
+  return ReadLongAt(BlockPosition(RecordAddressBlock(params.entry_address)) +
+                        RecordAddressOffset(params.entry_address) + index_entry::kChangeCounter,
+                    counter);
+}
+
+// ---------------------------------------------------------------------------
+// The slot's cursor after a move.
+
+void ClearCursorWords(FileState& state) {
+  state.current_crc = 0;
+  state.tail_first = 0;
+  state.tail_second = 0;
+}
+
+void SetFound(const Place& place, int32_t counter) {
+  EngineGlobals& engine = Engine();
+  FileState& state = engine.file_state;
+  state.current_record = place.record;
+  ClearCursorWords(state);
+  state.beginning_of_file = kFalse;
+  state.end_of_file = kFalse;
+  CursorState& cursor = engine.cursor_state;
+  cursor.ClearPosition();
+  cursor.change_counter_seen = counter;
+  cursor.leaf_position = place.position;
+  cursor.leaf_block = place.leaf.block;
+  cursor.prev_leaf = place.leaf.prev;
+  cursor.next_leaf = place.leaf.next;
+  cursor.leaf_key_count = place.leaf.key_count;
+  if (place.in_group) {
+    cursor.dup_group = place.group.address;
+    cursor.group_data_start = place.group.data_start;
+    cursor.group_data_pos = place.group_offset;
+    cursor.group_data_length = place.group.data_length;
+    cursor.group_back = place.group.back;
+    cursor.group_next = place.group.next;
+    cursor.group_chain_position = place.group.chain_position;
+  }
+  LandingSet(place.record);
+}
+
+// Nothing found: no current record; the flags as the move says.
+void SetNothing(bool beginning, bool end) {
+  EngineGlobals& engine = Engine();
+  FileState& state = engine.file_state;
+  state.current_record = 0;
+  ClearCursorWords(state);
+  state.beginning_of_file = beginning ? kTrue : kFalse;
+  state.end_of_file = end ? kTrue : kFalse;
+  engine.cursor_state.ClearPosition();
+  engine.cursor_state.change_counter_seen = kSearchAgain;
+  LandingClear();
+}
+
+// The key search behind IsamFind (modes 0-4) and the steps through an index
+// (5 next, 6 previous), with the slot selected with its index and block 0's
+// range held.
+int16_t KeySearch(const uint8_t* key, int16_t mode) {
+  EngineGlobals& engine = Engine();
+  if (mode < 0 || mode > kStepPrevious) return kStatusNoRecord;
+  const bool step_mode = mode == kStepNext || mode == kStepPrevious;
+  if (step_mode && engine.file_state.current_record == 0) return kStatusNoRecord;
+
+  // The record's key for re-placing the cursor is read before the index
+  // entry is locked: the record read takes block 0's range and the block's.
+  std::vector<uint8_t> own_key;
+  int32_t counter = 0;
+  int16_t status = EntryChangeCounter(counter);
+  if (status != kStatusOk) return status;
+  const CursorState& cursor = engine.cursor_state;
+  const bool remembered =
+      step_mode && cursor.leaf_block != 0 && cursor.change_counter_seen == counter;
+  if (step_mode && !remembered) {
+    std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
+    status = RecordRead(engine.file_state.current_record, record.data(), 1);
+    if (status != kStatusOk) return status;
+    own_key.assign(static_cast<std::size_t>(Params().key_length), 0);
+    KeyBuild(record.data(), own_key.data());
+  }
+
+  status = IndexEntryLock();
+  if (status != kStatusOk) return status;
+  struct Unlock {
+    ~Unlock() { IndexEntryUnlock(); }
+  } unlock;
+  // The root and counter as they are now.
+  const int64_t entry = BlockPosition(RecordAddressBlock(Params().entry_address)) +
+                        RecordAddressOffset(Params().entry_address);
+  status = ReadLongAt(entry + index_entry::kRoot, engine.index_params.root);
+  if (status == kStatusOk) status = ReadLongAt(entry + index_entry::kChangeCounter, counter);
+  if (status != kStatusOk) return status;
+
+  if (engine.index_params.root == 0) {
+    if (step_mode) {
+      if (!remembered) return kStatusKeyVanished;
+      SetNothing(mode == kStepPrevious, mode == kStepNext);
+    } else {
+      SetNothing(true, true);
+    }
+    return kStatusOk;
+  }
+
+  Place place;
+  Step step = Step::kFound;
+  if (step_mode) {
+    status = remembered ? FromCursor(place)
+                        : Locate(own_key.data(), engine.file_state.current_record, place);
+    if (status == kStatusOk && remembered && place.record != engine.file_state.current_record) {
+      status = kStatusKeyVanished;
+    }
+    if (status != kStatusOk) return status;
+    status = NextRecord(place, mode == kStepNext, step);
+    if (status != kStatusOk) return status;
+    if (step == Step::kEnd) {
+      SetNothing(mode == kStepPrevious, mode == kStepNext);
+      return kStatusOk;
+    }
+    SetFound(place, counter);
+    return kStatusOk;
+  }
+
+  TreeSearchResult result;
+  status = TreeSearch(key, mode == kFindAbove ? 2 : 0, result);
+  if (status != kStatusOk) return status;
+  status = LeafLoad(result.leaf, place.leaf);
+  if (status != kStatusOk) return status;
+  if (result.position < 1 || result.position > place.leaf.key_count) return kStatusNoRecord;
+  place.position = result.position;
+  const int16_t c = result.compare;
+  bool found = true;
+  switch (mode) {
+    case kFindEqual:
+      found = c == 0;
+      if (found) status = EnterKey(place, place.position, false);
+      break;
+    case kFindNotBelow:
+    case kFindAbove:
+      // Landing on a key below the search key (or equal to it, for "above")
+      // means every key of the leaf is: the next leaf holds the answer.
+      if (c > 0 || (mode == kFindAbove && c == 0)) {
+        status = NextKey(place, true, false, step);
+        found = step == Step::kFound;
+      } else {
+        status = EnterKey(place, place.position, false);
+      }
+      break;
+    default:  // kFindNotAbove, kFindBelow
+      if (c < 0 || (mode == kFindBelow && c == 0)) {
+        status = NextKey(place, false, false, step);
+        found = step == Step::kFound;
+      } else {
+        status = EnterKey(place, place.position, false);
+      }
+      break;
+  }
+  if (status != kStatusOk) return status;
+  if (found) {
+    SetFound(place, counter);
+  } else {
+    SetNothing(true, true);
+  }
+  return kStatusOk;
+}
+
+// ---------------------------------------------------------------------------
+// Physical order.
+
+// The next (previous) used slot after (before) offset in the data block in
+// the buffer, or 0.
+int32_t UsedSlotBeyond(int32_t offset, bool forward) {
+  int32_t slots = 0;
+  int32_t free_count = 0;
+  int32_t spare = 0;
+  SlotMapBuild(slots, free_count, spare);
+  const int32_t record_length = Engine().file_state.record_length;
+  for (int32_t i = 0; i < slots; ++i) {
+    const int32_t index = forward ? i : slots - 1 - i;
+    const int32_t at = SlotOffset(index, record_length);
+    if ((forward ? at <= offset : at >= offset)) continue;
+    if (SlotIsFree(at) == 0) return at;
+  }
+  return 0;
+}
+
+int16_t PhysicalStep(bool forward) {
+  EngineGlobals& engine = Engine();
+  FileState& state = engine.file_state;
+  int32_t block = RecordAddressBlock(state.current_record);
+  int32_t offset = RecordAddressOffset(state.current_record);
+  for (int32_t step = 0; step < kLongestWalk; ++step) {
+    if (!BlockNumberValid(block)) return kStatusDamagedList;
+    int16_t status = BlockIo(block, 1, kLockNone);
+    if (status != kStatusOk) return status;
+    const uint8_t* buffer = BlockBuffer();
+    if (ReadWord(buffer, data_block::kType) != kBlockData) return kStatusNotDataBlock;
+    const int32_t found = UsedSlotBeyond(offset, forward);
+    if (found != 0) {
+      state.current_record = MakeRecordAddress(block, found);
+      ClearCursorWords(state);
+      state.beginning_of_file = kFalse;
+      state.end_of_file = kFalse;
+      return kStatusOk;
+    }
+    const int32_t next = ReadLong(buffer, forward ? data_block::kNewer : data_block::kOlder);
+    if (next == block) return kStatusDamagedList;
+    if (next == 0) {
+      state.current_record = 0;
+      ClearCursorWords(state);
+      state.beginning_of_file = forward ? kFalse : kTrue;
+      state.end_of_file = forward ? kTrue : kFalse;
+      return kStatusOk;
+    }
+    block = next;
+    offset = forward ? 0 : BlockSize();
+  }
+  return kStatusDamagedList;
+}
+
+std::string CurrentIndexOf(int16_t slot) {
+  const SlotTable* table = SlotOf(slot);
+  return table != nullptr ? CursorState::FromBytes(table->cursor_state).IndexName() : std::string();
+}
+
+int16_t Move(int16_t slot, bool forward) {
+  const std::string index = CurrentIndexOf(slot);
+  int16_t status = FileSelect(slot, index, false, false);
+  if (status != kStatusOk) return status;
+  EngineGlobals& engine = Engine();
+  if (engine.file_state.current_record == 0) return kStatusNoRecord;
+  status = LockBlock(0, kWaitForever);
+  if (status != kStatusOk) return status;
+  if (index.empty()) {
+    status = PhysicalStep(forward);
+    LandingClear();
+  } else {
+    status = KeySearch(nullptr, forward ? kStepNext : kStepPrevious);
+  }
+  if (status == kStatusOk) FileSave();
+  UnlockBlock(0);
+  return status;
+}
+
+}  // namespace
+
+int16_t IsamNext(int16_t slot) {
+  return Move(slot, true);
+}
+
+int16_t IsamPrev(int16_t slot) {
+  return Move(slot, false);
+}
+
+int16_t IsamFind(int16_t slot, const void* key, int16_t mode) {
+  const std::string index = CurrentIndexOf(slot);
+  int16_t status = FileSelect(slot, index, false, false);
+  if (status != kStatusOk) return status;
+  if (index.empty() || key == nullptr || mode < kFindEqual || mode > kFindBelow) {
+    return kStatusNoRecord;
+  }
+  status = LockBlock(0, kWaitForever);
+  if (status != kStatusOk) return status;
+  std::vector<uint8_t> copy(static_cast<const uint8_t*>(key),
+                            static_cast<const uint8_t*>(key) + Params().key_length);
+  status = KeySearch(copy.data(), mode);
+  if (status == kStatusOk) FileSave();
+  UnlockBlock(0);
+  return status;
+}
+
+int16_t IsamGoto(int16_t slot, int32_t record_address) {
+  const std::string index = CurrentIndexOf(slot);
+  int16_t status = FileSelect(slot, index, false, false);
+  if (status != kStatusOk) return status;
+  EngineGlobals& engine = Engine();
+  if (record_address == engine.file_state.current_record) return kStatusOk;
+  if (index.empty()) {
+    engine.file_state.current_record = record_address;
+    ClearCursorWords(engine.file_state);
+    engine.file_state.beginning_of_file = kFalse;
+    engine.file_state.end_of_file = kFalse;
+    LandingClear();
+    FileSave();
+    return kStatusOk;
+  }
+  // The record's own key, then its place among the records of that key; on
+  // any failure the cursor stays where it was.
+  std::vector<uint8_t> record(
+      static_cast<std::size_t>(std::max(engine.file_state.record_length, 1)));
+  status = RecordRead(record_address, record.data(), 1);
+  if (status != kStatusOk) return status;
+  std::vector<uint8_t> key(static_cast<std::size_t>(std::max(Params().key_length, 1)));
+  KeyBuild(record.data(), key.data());
+  status = LockBlock(0, kWaitForever);
+  if (status != kStatusOk) return status;
+  int32_t counter = 0;
+  status = IndexEntryLock();
+  if (status == kStatusOk) {
+    const int64_t entry = BlockPosition(RecordAddressBlock(Params().entry_address)) +
+                          RecordAddressOffset(Params().entry_address);
+    status = ReadLongAt(entry + index_entry::kRoot, engine.index_params.root);
+    if (status == kStatusOk) status = ReadLongAt(entry + index_entry::kChangeCounter, counter);
+    Place place;
+    if (status == kStatusOk) status = Locate(key.data(), record_address, place);
+    if (status == kStatusOk) {
+      SetFound(place, counter);
+      FileSave();
+    }
+    IndexEntryUnlock();
+  }
+  UnlockBlock(0);
+  return status;
+}
+
+int16_t IsamEof(int16_t slot) {
+  const SlotTable* table = SlotOf(slot);
+  if (table == nullptr || !table->IsOpen()) return kTrue;
+  return FileState::FromBytes(table->file_state).end_of_file;
+}
+
+int16_t IsamBof(int16_t slot) {
+  const SlotTable* table = SlotOf(slot);
+  if (table == nullptr || !table->IsOpen()) return kTrue;
+  return FileState::FromBytes(table->file_state).beginning_of_file;
+}
+
+int32_t IsamRecordCount(int16_t slot) {
+  if (FileSelect(slot, "", false, false) != kStatusOk) return 0;
+  if (LockBlock(0, kWaitForever) != kStatusOk) return 0;
+  int32_t count = 0;
+  if (ReadLongAt(file_header::kRecordCount, count) != kStatusOk) count = 0;
+  UnlockBlock(0);
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kLandingRecord = 4;
+}  // namespace
+
+void LandingSet(int32_t record_address) {
+  WriteLong(Engine().file_state.reserved40.data(), kLandingRecord, record_address);
+}
+
+void LandingClear() {
+  Engine().file_state.reserved40.fill(0);
+}
+
+bool LandingHeld() {
+  const FileState& state = Engine().file_state;
+  const int32_t record = ReadLong(state.reserved40.data(), kLandingRecord);
+  return record != 0 && record == state.current_record;
+}
+
+void LandingFromCursor() {
+  LandingClear();
+  const EngineGlobals& engine = Engine();
+  if (engine.file_state.current_record != 0 && engine.cursor_state.leaf_block != 0) {
+    LandingSet(engine.file_state.current_record);
+  }
+}
+
+int16_t LandingCheck(const uint8_t* record) {
+  if (!LandingHeld()) return kStatusOk;
+  const EngineGlobals& engine = Engine();
+  const CursorState& cursor = engine.cursor_state;
+  const int32_t key_length = Params().key_length;
+  if (key_length <= 0 || Params().entry_address == 0) return kStatusOk;
+  // Only while the index is as it was when the cursor landed does the
+  // cursor's leaf position still name the entry it landed on.
+  int32_t counter = 0;
+  if (EntryChangeCounter(counter) != kStatusOk || counter != cursor.change_counter_seen) {
+    return kStatusOk;
+  }
+  Leaf leaf;
+  if (LeafLoad(cursor.leaf_block, leaf) != kStatusOk || cursor.leaf_position < 1 ||
+      cursor.leaf_position > leaf.key_count) {
+    return kStatusKeyVanished;
+  }
+  std::vector<uint8_t> key(static_cast<std::size_t>(key_length));
+  KeyBuild(record, key.data());
+  return KeyCompare(key.data(), leaf.Key(cursor.leaf_position)) == 0 ? kStatusOk
+                                                                     : kStatusKeyVanished;
+}
+
+}  // namespace cardora::isam

@@ -1,0 +1,369 @@
+// Adding, updating, reading and deleting records, and releasing one soft
+// lock.
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "isam/core/engine_state.h"
+#include "isam/core/file_context.h"
+#include "isam/core/file_layout.h"
+#include "isam/core/index_keys.h"
+#include "isam/core/record_slots.h"
+#include "isam/core/record_soft_locks.h"
+#include "isam/core/status_codes.h"
+#include "isam/cursor_landing.h"
+#include "isam/isam.h"
+#include "isam/services/crc32.h"
+#include "isam/services/lock_wait.h"
+#include "isam/services/services.h"
+#include "isam/services/typed_compare.h"
+
+namespace cardora::isam {
+namespace {
+
+int32_t RecordLength() {
+  return Engine().file_state.record_length;
+}
+
+uint32_t CrcOf(const uint8_t* data) {
+  uint32_t crc = 0;
+  services::Crc32Update(data, RecordLength(), crc);
+  return crc;
+}
+
+std::string CurrentIndexOf(int16_t slot) {
+  const SlotTable* table = SlotOf(slot);
+  return table != nullptr ? CursorState::FromBytes(table->cursor_state).IndexName() : std::string();
+}
+
+// The working state after the record at address became current by a write
+// or a read by address: no key position is remembered for it.
+void MakeCurrent(int32_t address, uint32_t crc) {
+  FileState& state = Engine().file_state;
+  state.current_record = address;
+  state.current_crc = crc;
+  state.tail_first = 0;
+  state.tail_second = 0;
+  state.beginning_of_file = kFalse;
+  state.end_of_file = kFalse;
+  Engine().cursor_state.ClearPosition();
+  LandingClear();
+}
+
+// Takes or releases a soft lock as the lock mode says, under the record's
+// block range.
+int16_t SoftLockAfter(int32_t address, int16_t lock_mode) {
+  if (lock_mode != 2 && lock_mode != 4 && lock_mode != 5) return kStatusOk;
+  const int32_t block = RecordAddressBlock(address);
+  int16_t status = LockBlock(block, lock_mode == 2 ? kWaitForever : services::IsamGetLockWait());
+  if (status != kStatusOk) return status;
+  status = lock_mode == 5 ? SoftUnlock(address) : SoftLock(address);
+  UnlockBlock(block);
+  return status;
+}
+
+int16_t CheckWriteLock() {
+  int16_t write_lock = 0;
+  const int16_t status = ReadWordAt(file_header::kWriteLock, write_lock);
+  if (status != kStatusOk) return status;
+  return write_lock != 0 ? kStatusBusy : kStatusOk;
+}
+
+// Whether another program's soft locks refuse an update in this lock mode.
+bool UpdateRefused(int16_t lock_count, int16_t lock_mode) {
+  if (lock_mode == 0 || lock_mode == 5) return lock_count > 1;
+  return lock_count != 0;
+}
+
+void RetryPause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(services::kLockRetryPauseMilliseconds));
+}
+
+// Auto-number fields that an add numbered.
+struct Numbered {
+  std::string name;
+  int32_t offset;
+  int32_t value;
+};
+
+void GiveNumbersBack(const std::vector<Numbered>& numbered, uint8_t* record) {
+  for (auto it = numbered.rbegin(); it != numbered.rend(); ++it) {
+    AutoNumberSet(it->name, it->value == 0 ? INT32_MAX : it->value - 1);
+    WriteLong(record, static_cast<std::size_t>(it->offset), 0);
+  }
+}
+
+// Takes the record's slot back after its keys could not all be inserted
+// (under block 0's range).
+void SlotGiveBack(int32_t address) {
+  // No index names the record: the delete finds no keys to remove.
+  std::vector<std::string> names;
+  names.swap(Engine().index_names);
+  RecordDeleteCore(address);
+  names.swap(Engine().index_names);
+}
+
+int16_t AddLocked(int16_t slot, uint8_t* record, int16_t lock_mode) {
+  EngineGlobals& engine = Engine();
+  int16_t status = CheckWriteLock();
+  if (status != kStatusOk) return status;
+
+  std::vector<Numbered> numbered;
+  for (const FieldTableEntry& entry : engine.fields) {
+    if (entry.field.field_type != kFieldTypeAutoNumber) continue;
+    if (entry.field.offset < 0 || entry.field.offset + 4 > RecordLength()) continue;
+    const auto at = static_cast<std::size_t>(entry.field.offset);
+    if (ReadLong(record, at) != 0) continue;
+    int32_t value = 0;
+    status = AutoNumberNext(entry.field.name, value);
+    if (status != kStatusOk) {
+      GiveNumbersBack(numbered, record);
+      return status;
+    }
+    WriteLong(record, at, value);
+    numbered.push_back({entry.field.name, entry.field.offset, value});
+  }
+
+  int32_t block = 0;
+  int32_t slot_offset = 0;
+  status = SlotTake(block, slot_offset);
+  uint32_t crc = 0;
+  if (status == kStatusOk) status = RecordStore(block, slot_offset, record, crc);
+  if (status != kStatusOk) {
+    GiveNumbersBack(numbered, record);
+    return status;
+  }
+  const int32_t address = MakeRecordAddress(block, slot_offset);
+  status = IndexKeysInsert(record, address);
+  if (status != kStatusOk) {
+    SlotGiveBack(address);
+    GiveNumbersBack(numbered, record);
+    return status;
+  }
+  // The key inserts used the working index; the slot's state comes back.
+  FileSelect(slot, "", false, false);
+  MakeCurrent(address, crc);
+  FileSave();
+  return SoftLockAfter(address, lock_mode);
+}
+
+}  // namespace
+
+int16_t IsamAdd(int16_t slot, void* buffer, int16_t lock_mode) {
+  int16_t status = FileSelect(slot, "", true, true);
+  if (status != kStatusOk) return status;
+  if (RecordLength() <= 0 || buffer == nullptr || lock_mode < 0 || lock_mode > 5) {
+    return kStatusNoRecord;
+  }
+  status = LockBlock(0, kWaitForever);
+  if (status != kStatusOk) return status;
+  status = AddLocked(slot, static_cast<uint8_t*>(buffer), lock_mode);
+  UnlockBlock(0);
+  return status;
+}
+
+int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
+  const std::string index = CurrentIndexOf(slot);
+  int16_t status = FileSelect(slot, index, true, false);
+  if (status != kStatusOk) return status;
+  EngineGlobals& engine = Engine();
+  if (RecordLength() <= 0 || buffer == nullptr || lock_mode < 0 || lock_mode > 5) {
+    return kStatusNoRecord;
+  }
+  const int32_t address = engine.file_state.current_record;
+  if (address == 0) return kStatusNoRecord;
+  const int32_t block = RecordAddressBlock(address);
+  const auto at = static_cast<std::size_t>(RecordAddressOffset(address));
+  const auto* fresh = static_cast<const uint8_t*>(buffer);
+  const uint32_t fresh_crc = CrcOf(fresh);
+
+  for (;;) {
+    status = LockBlock(0, kWaitForever);
+    if (status != kStatusOk) return status;
+    status = CheckWriteLock();
+    if (status != kStatusOk) {
+      UnlockBlock(0);
+      return status;
+    }
+    status = BlockIo(block, 1, lock_mode <= 2 ? kLockWaitAndKeep : kLockBoundedAndKeep);
+    if (status != kStatusOk) {
+      if (status != kStatusLockFailed) UnlockBlock(block);
+      UnlockBlock(0);
+      return status;
+    }
+    auto finish = [&](int16_t result) {
+      UnlockBlock(block);
+      UnlockBlock(0);
+      return result;
+    };
+    status = RecordSlotCheck(address);
+    if (status != kStatusOk) return finish(status);
+    const uint8_t* stored_bytes = BlockBuffer() + at + record_slot::kData;
+    const int16_t lock_count = ReadWord(BlockBuffer(), at + record_slot::kLockCount);
+    if (UpdateRefused(lock_count, lock_mode)) {
+      if (lock_mode == 3 || lock_mode == 4) return finish(kStatusBusy);
+      if (services::LockAbortRequested()) return finish(kStatusBusy);
+      finish(kStatusOk);
+      RetryPause();
+      continue;
+    }
+    const auto stored_crc = static_cast<uint32_t>(ReadLong(BlockBuffer(), at + record_slot::kCrc));
+    if (engine.file_state.current_crc != 0 && stored_crc != engine.file_state.current_crc) {
+      return finish(kStatusRecordChanged);
+    }
+    std::vector<uint8_t> old(stored_bytes, stored_bytes + RecordLength());
+    if (CrcOf(old.data()) != stored_crc) return finish(kStatusBadCrc);
+    status = LandingCheck(old.data());
+    if (status != kStatusOk) return finish(status);
+
+    if (std::memcmp(old.data(), fresh, static_cast<std::size_t>(RecordLength())) != 0) {
+      bool keys_changed = false;
+      status = IndexKeysUpdate(old.data(), fresh, address, keys_changed);
+      if (status != kStatusOk) return finish(status);
+      status = BlockIo(block, 1, kLockNone);
+      if (status == kStatusOk) status = RecordSlotCheck(address);
+      if (status == kStatusOk) {
+        uint8_t* slot_bytes = BlockBuffer() + at;
+        std::memcpy(slot_bytes + record_slot::kData, fresh,
+                    static_cast<std::size_t>(RecordLength()));
+        WriteLong(slot_bytes, record_slot::kCrc, static_cast<int32_t>(fresh_crc));
+        status = BlockIo(block, 0, kLockNone);
+      }
+      if (status != kStatusOk) {
+        // The record stays as it was: so do its keys.
+        bool undone = false;
+        if (keys_changed) IndexKeysUpdate(fresh, old.data(), address, undone);
+        return finish(status);
+      }
+      if (keys_changed) {
+        // The index moved under the cursor: the next step finds its place
+        // again from the record's new key.
+        engine.cursor_state.ClearPosition();
+      }
+      LandingClear();
+    }
+    engine.file_state.current_crc = fresh_crc;
+    FileSave();
+    status = SoftLockAfter(address, lock_mode);
+    return finish(status);
+  }
+}
+
+int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length) {
+  if (tail_length != nullptr) *tail_length = 0;
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  EngineGlobals& engine = Engine();
+  const int32_t address = engine.file_state.current_record;
+  if (address == 0 || buffer == nullptr) return kStatusNoRecord;
+  if (RecordLength() > 0) {
+    // A record reached through an index entry must carry that entry's key:
+    // checked on a copy, so the caller never sees another record's data.
+    if (LandingHeld()) {
+      const std::string index = CurrentIndexOf(slot);
+      if (!index.empty() && FileSelect(slot, index, false, false) != kStatusOk) {
+        status = FileSelect(slot, "", false, false);
+        if (status != kStatusOk) return status;
+      }
+    }
+    std::vector<uint8_t> record(static_cast<std::size_t>(RecordLength()));
+    status = RecordRead(address, record.data(), lock_mode);
+    if (status == kStatusOk && !engine.index_name.empty()) status = LandingCheck(record.data());
+    if (status != kStatusOk) return status;
+    std::memcpy(buffer, record.data(), record.size());
+    engine.file_state.current_crc = CrcOf(record.data());
+  }
+  FileSave();
+
+  if (tail_length != nullptr && engine.file_state.variable_tail != 0) {
+    const int32_t block = RecordAddressBlock(address);
+    if (LockBlock(block, kWaitForever) == kStatusOk) {
+      int32_t link = 0;
+      int32_t length = 0;
+      const int64_t slot_position = RecordSlotPosition(address, engine.file_state.block_size);
+      if (ReadLongAt(slot_position, link) == kStatusOk && link != 0 &&
+          BlockNumberValid(RecordAddressBlock(link)) &&
+          ReadLongAt(RecordSlotPosition(link, engine.file_state.block_size) + 22, length) ==
+              kStatusOk) {
+        *tail_length = length;
+      }
+      UnlockBlock(block);
+    }
+  }
+  return kStatusOk;
+}
+
+int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t lock_mode) {
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  if (buffer == nullptr) return kStatusNoRecord;
+  status = RecordRead(record_address, static_cast<uint8_t*>(buffer), lock_mode);
+  if (status != kStatusOk) return status;
+  // The kept CRC is that of the record now current, so that an update of it
+  // is checked against what was read here.
+  MakeCurrent(record_address, CrcOf(static_cast<const uint8_t*>(buffer)));
+  FileSave();
+  return kStatusOk;
+}
+
+int16_t IsamDelete(int16_t slot) {
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  SlotTable& table = *SlotOf(slot);
+  if (Engine().file_state.current_record == 0) return kStatusNoRecord;
+
+  // The place after the record, found before the record goes.
+  const std::vector<uint8_t> file_state_before = table.file_state;
+  const std::vector<uint8_t> cursor_before = table.cursor_state;
+  const int16_t move_status = IsamNext(slot);
+  const std::vector<uint8_t> file_state_after = table.file_state;
+  const std::vector<uint8_t> cursor_after = table.cursor_state;
+  table.file_state = file_state_before;
+  table.cursor_state = cursor_before;
+
+  status = FileSelect(slot, "", true, true);
+  if (status == kStatusOk) {
+    status = RecordDeleteCore(Engine().file_state.current_record);
+  }
+  EngineGlobals& engine = Engine();
+  if (status != kStatusOk || move_status != kStatusOk) {
+    if (FileSelect(slot, "", false, false) == kStatusOk) {
+      FileState& state = engine.file_state;
+      state.current_record = 0;
+      state.current_crc = 0;
+      state.tail_first = 0;
+      state.tail_second = 0;
+      state.beginning_of_file = kTrue;
+      state.end_of_file = kTrue;
+      engine.cursor_state.ClearPosition();
+      LandingClear();
+      FileSave();
+    }
+    return status;
+  }
+  table.file_state = file_state_after;
+  table.cursor_state = cursor_after;
+  return FileSelect(slot, "", false, false);
+}
+
+int16_t IsamCompare(const std::string& a, const std::string& b) {
+  const std::size_t shorter = std::min(a.size(), b.size());
+  const int16_t c =
+      services::TypedCompare(a.data(), b.data(), static_cast<int32_t>(shorter), kFieldTypeText);
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+int16_t IsamUnlockRecord(int16_t slot) {
+  const int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  const int32_t address = Engine().file_state.current_record;
+  if (address == 0) return kStatusNoRecord;
+  return SoftLockAfter(address, 5);
+}
+
+}  // namespace cardora::isam
