@@ -79,7 +79,12 @@ void PackPiece(const SaveAreaLevel& area, int top, int rows, std::array<uint8_t*
 void UnpackPiece(const SaveAreaLevel& area, int top, int rows,
                  std::array<const uint8_t*, kPlanes> chunks) {
   platform::Display& display = CurrentDisplay();
+  // The screen may have changed its mode since the save: only the rows it
+  // still has are put back, and nothing goes to the text screen.
+  if (display.IsTextMode()) return;
   const std::span<uint8_t> frame = display.MutableFramebuffer();
+  const int screen_rows = static_cast<int>(frame.size() / platform::kScreenWidth);
+  rows = std::min(rows, screen_rows - top);
   for (int row = 0; row < rows; ++row) {
     uint8_t* line = frame.data() + static_cast<std::size_t>(top + row) * platform::kScreenWidth;
     for (int byte = 0; byte < area.width_bytes; ++byte) {

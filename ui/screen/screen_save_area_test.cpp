@@ -310,6 +310,38 @@ TEST_F(SaveAreaTest, ChunkFilesOfOpenLevelsGoWhenTheProgramEnds) {
   EXPECT_TRUE(Entries(ramdisk).empty());
 }
 
+// A level saved on the 480-row screen and restored after the screen went to
+// 350 rows (or to text) puts back only the rows the screen has.
+TEST_F(SaveAreaTest, RestoreAfterTheScreenShrankWritesOnlyItsRows) {
+  for (const bool files : {false, true}) {
+    for (const int mode : {platform::kModeEga, platform::kModeText}) {
+      SCOPED_TRACE(::testing::Message() << (files ? "files " : "memory ") << mode);
+      StartScreen(platform::kModeVga);
+      const std::string ramdisk = files ? FilesOnly() : std::string();
+      FillPattern(11);
+      const auto original = Frame();
+      Save(0, 0, 639, 479);
+      ASSERT_EQ(SaveAreaEntry(1).pieces, 2);
+      // A new display of the smaller size, as after a mode change.
+      auto smaller = std::make_unique<platform::HeadlessDisplay>();
+      ASSERT_TRUE(smaller->SetMode(mode));
+      const platform::Display& shown = *smaller;
+      platform::SetCurrentDisplay(std::move(smaller));
+      Restore();
+      EXPECT_EQ(SaveLevel(), 0);
+      if (files) {
+        EXPECT_TRUE(Entries(ramdisk).empty());
+      }
+      if (mode == platform::kModeEga) {
+        const auto restored = shown.Framebuffer();
+        ASSERT_EQ(restored.size(), 640u * 350u);
+        EXPECT_TRUE(std::equal(restored.begin(), restored.end(), original.begin()));
+      }
+    }
+  }
+  StartScreen(platform::kModeVga);
+}
+
 TEST_F(SaveAreaTest, OffscreenCopyAndScroll) {
   FillPattern(5);
   const auto original = Frame();
