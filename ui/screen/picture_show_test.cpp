@@ -468,7 +468,8 @@ TEST_F(PictureShowTest, GifAndBmpPicturesKeepOutOfTheScreensLastColumnAndRow) {
 TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
   std::vector<uint8_t> gif = GifFile(30, 30, [](int x, int y) { return Pattern(x, y); });
   // Large enough for several data blocks, cut in the middle of its data.
-  std::vector<uint8_t> bigGif = GifFile(140, 170, [](int x, int y) { return (x * x + 3 * y) % 16; });
+  std::vector<uint8_t> bigGif =
+      GifFile(140, 170, [](int x, int y) { return (x * x + 3 * y) % 16; });
   std::vector<uint8_t> cutGif(bigGif.begin(), bigGif.begin() + bigGif.size() / 2);
   std::vector<uint8_t> badBmp = BmpFile(8, 8, [](int, int) { return 1; });
   Put16(badBmp, 28, 7);  // 7 bits per pixel
