@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "isam/services/memory_services.h"
 #include "platform/display.h"
@@ -41,6 +42,13 @@ struct SaveStack {
 SaveStack& Stack() {
   static SaveStack stack;
   return stack;
+}
+
+// Positions and counts are 16-bit in the toolkit; anything beyond lies off
+// every screen (and its pixel position would not fit an int).
+bool InToolkitRange(std::initializer_list<int> values) {
+  return std::all_of(values.begin(), values.end(),
+                     [](int value) { return value >= -32767 && value <= 32767; });
 }
 
 // Nearest integer, halves to the even one.
@@ -447,6 +455,7 @@ void ResetScreenSaveAreas() {
 int16_t RectCopyOffscreen(int leftByte, int top, int widthBytes, int rows, int32_t store,
                           int16_t direction) {
   if (store < 0 || widthBytes <= 0 || rows <= 0) return 0;
+  if (!InToolkitRange({leftByte, top, widthBytes, rows})) return 0;
   PointerHiddenWhileDrawing pointer;
   platform::Display& display = CurrentDisplay();
   if (direction == 0) {
@@ -459,6 +468,7 @@ int16_t RectCopyOffscreen(int leftByte, int top, int widthBytes, int rows, int32
 
 int16_t ScreenScroll(int leftByte, int top, int widthBytes, int rows, int dx, int dy) {
   if (widthBytes <= 0 || rows <= 0) return 0;
+  if (!InToolkitRange({leftByte, top, widthBytes, rows, dx, dy})) return 0;
   PointerHiddenWhileDrawing pointer;
   CurrentDisplay().MoveBytes(leftByte, top, widthBytes, rows, dx, dy);
   return 0;

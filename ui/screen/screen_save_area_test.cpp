@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "ui/screen/screen_test_support.h"
 
@@ -363,6 +364,28 @@ TEST_F(SaveAreaTest, OffscreenCopyAndScroll) {
     for (int x = 40; x < 120; ++x)
       ASSERT_EQ(Pixel(x, y), before[(y + 8) * 640 + x - 8]);
   }
+}
+
+// Byte positions and counts far off any screen change nothing and are not
+// computed with (their pixel positions would not fit an int).
+TEST_F(SaveAreaTest, CopiesFarOffTheScreenChangeNothing) {
+  FillPattern(4);
+  const auto before = Frame();
+  const int big = std::numeric_limits<int>::max() / 4;
+  const int huge = std::numeric_limits<int>::max();
+  struct Case {
+    int left_byte, top, width_bytes, rows, dx, dy;
+  };
+  const Case cases[] = {
+      {big, 0, 4, 4, 0, 0},  {0, huge, 4, 4, 0, 0}, {0, 0, 4, 4, big, 0},
+      {0, 0, 4, 4, 0, huge}, {-big, 0, 4, 4, 0, 0}, {0, 0, huge, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenScroll(c.left_byte, c.top, c.width_bytes, c.rows, c.dx, c.dy);
+    RectCopyOffscreen(c.left_byte, c.top, c.width_bytes, c.rows, 0, 0);
+    RectCopyOffscreen(c.left_byte, c.top, c.width_bytes, c.rows, 0, 1);
+  }
+  EXPECT_EQ(Frame(), before);
 }
 
 }  // namespace
