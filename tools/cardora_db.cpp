@@ -1,12 +1,455 @@
 #include "tools/cardora_db.h"
 
-#include <iostream>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <tuple>
+
+#include "isam/core/integrity_check.h"
+#include "isam/core/status_codes.h"
+#include "isam/services/typed_compare.h"
+#include "tools/card_exchange.h"
+#include "tools/card_file.h"
+#include "tools/card_text.h"
 #include "tools/command_line.h"
+#include "tools/database_file.h"
+#include "tools/status_text.h"
 
 namespace cardora::tools {
+namespace {
 
-int RunCardoraDb(const std::vector<std::string>& arguments, std::istream&, std::ostream& out,
+constexpr int kExitInterrupted = 130;
+
+// A failure of a command: the one line for standard error and the exit status.
+struct Failure {
+  std::string message;
+  int exit_status = kExitFailure;
+};
+
+Failure EngineFailure(const std::string& doing, int16_t status) {
+  // An ended wait comes back as -27, or as -8 from the operations that turn
+  // an ended wait for the header into "lock not obtained".
+  if ((status == isam::kStatusLockWaitOver || status == isam::kStatusLockFailed) &&
+      AbortRequested()) {
+    return {doing + ": interrupted while waiting for a lock, " + StatusText(status),
+            kExitInterrupted};
+  }
+  return {doing + ": " + StatusText(status)};
+}
+
+#define RETURN_IF_ENGINE_FAILS(doing, call)                 \
+  do {                                                      \
+    const int16_t status_ = (call);                         \
+    if (status_ != 0) return EngineFailure(doing, status_); \
+  } while (false)
+
+class SignalGuard {
+ public:
+  SignalGuard() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { RequestAbort(); };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_interrupt_);
+    sigaction(SIGTERM, &action, &old_terminate_);
+  }
+  ~SignalGuard() {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGTERM, &old_terminate_, nullptr);
+    ClearAbortRequest();
+  }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_terminate_ {};
+};
+
+std::optional<Failure> ReadWholeFile(const std::string& path, std::istream& in, std::string& data) {
+  if (path == "-") {
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return Failure{"standard input cannot be read"};
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return Failure{path + ": cannot be opened: " + std::strerror(errno)};
+  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) return Failure{path + ": cannot be read"};
+  return std::nullopt;
+}
+
+std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& name,
+                                    ExchangeFormat& format) {
+  if (line.format) {
+    format = *FormatFromName(*line.format);
+    return std::nullopt;
+  }
+  if (name == "-") {
+    format = ExchangeFormat::kCsv;
+    return std::nullopt;
+  }
+  if (auto from_name = FormatFromFileName(name)) {
+    format = *from_name;
+    return std::nullopt;
+  }
+  return Failure{"cannot tell the format of \"" + name +
+                     "\" from its name: give --format csv or --format jsonl",
+                 kExitUsage};
+}
+
+// The file must be a card database before the engine opens it: opening a
+// file that is not one would write to it.
+std::optional<Failure> OpenCardDatabase(const std::string& path, CardFile& file) {
+  DatabaseInfo info;
+  if (auto reason = ReadDatabaseInfo(path, false, info)) return Failure{path + ": " + *reason};
+  if (auto mismatch = CardDatabaseMismatch(info)) {
+    return Failure{path + " is not a card database: it " + *mismatch};
+  }
+  RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
+  RETURN_IF_ENGINE_FAILS("cannot select the index \"id\" of " + path, file.SelectIdIndex(true));
+  return std::nullopt;
+}
+
+// The stored id for a typed one, normalised as the card screen does.
+std::optional<Failure> IdFromText(const std::string& text, char (&id)[app::kCardIdLength]) {
+  app::CardRecord record;
+  if (auto error = CardRecordFromText({text, "", {}}, record)) {
+    return Failure{"id \"" + text + "\": " + error->message};
+  }
+  std::memcpy(id, record.id, sizeof id);
+  return std::nullopt;
+}
+
+std::string TrimmedId(const char (&id)[app::kCardIdLength]) {
+  app::CardRecord record{};
+  std::memcpy(record.id, id, sizeof id);
+  return CardTextFromRecord(record).id;
+}
+
+bool SameId(const char* a, const char* b) {
+  return services::TypedCompare(a, b, app::kCardIdLength, app::kCardTextFieldType) == 0;
+}
+
+std::optional<Failure> Create(const CommandLine& line, std::ostream&) {
+  const std::string& path = line.operands[0];
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return Failure{path + " already exists"};
+  CardFile file;
+  RETURN_IF_ENGINE_FAILS("cannot create " + path, file.Create(path));
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  return std::nullopt;
+}
+
+std::optional<Failure> Add(const CommandLine& line, std::istream& in, std::ostream&) {
+  const std::string& path = line.operands[0];
+  std::string text;
+  if (line.text) {
+    text = *line.text;
+  } else if (line.text_file) {
+    if (auto failure = ReadWholeFile(*line.text_file, in, text)) return failure;
+  }
+  // A text file's final line break ends its last line; it adds no empty line.
+  if (line.text_file && !text.empty() && text.back() == '\n') {
+    text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+  }
+  CardText card{line.operands[1], line.picture.value_or(""), SplitCardLines(text)};
+  app::CardRecord record;
+  if (auto error = CardRecordFromText(card, record)) {
+    switch (error->field) {
+      case CardField::kId:
+        return Failure{"id: " + error->message};
+      case CardField::kPicture:
+        return Failure{"--picture: " + error->message};
+      case CardField::kText:
+        return Failure{std::string(line.text_file ? *line.text_file : "--text") + ": line " +
+                       std::to_string(error->line_in_field + 1) + ": " + error->message};
+    }
+  }
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  RETURN_IF_ENGINE_FAILS("cannot add the card to " + path, file.Add(record));
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  return std::nullopt;
+}
+
+std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  const std::string& input = line.operands[1];
+  ExchangeFormat format;
+  if (auto failure = ChooseFormat(line, input, format)) return failure;
+  std::string data;
+  if (auto failure = ReadWholeFile(input, in, data)) return failure;
+  std::vector<app::CardRecord> cards;
+  if (auto error = ReadCards(data, format, cards)) {
+    return Failure{(input == "-" ? std::string("standard input") : input) + ": " + *error +
+                   "; nothing was imported"};
+  }
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  std::vector<int32_t> added;
+  int16_t status = 0;
+  std::size_t done = 0;
+  for (; done < cards.size() && status == 0; ++done) {
+    if (AbortRequested()) {
+      status = isam::kStatusLockWaitOver;
+      break;
+    }
+    status = file.Add(cards[done]);
+    if (status == 0) added.push_back(file.CurrentAddress());
+  }
+  if (status != 0) {
+    // Take back what this import added, so that a failed import leaves the
+    // file as it was (as far as the engine lets us).
+    std::size_t removed = 0;
+    if (file.SelectIdIndex(false) == 0) {
+      for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        if (file.Goto(*it) != 0 || file.Delete() != 0) break;
+        ++removed;
+      }
+    }
+    Failure failure = EngineFailure("cannot import card " + std::to_string(added.size() + 1) +
+                                        " of " + std::to_string(cards.size()) + " into " + path,
+                                    status);
+    if (removed != added.size()) {
+      failure.message += "; " + std::to_string(added.size() - removed) + " of its cards remain";
+    }
+    return failure;
+  }
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  out << "imported " << cards.size() << (cards.size() == 1 ? " card\n" : " cards\n");
+  return std::nullopt;
+}
+
+// Calls `each` for every card in id order; cards with equal ids come in the
+// order of their exported picture name and text, so that an export does not
+// depend on the order the cards were added in.
+template <typename Each>
+std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, Each each) {
+  std::vector<std::pair<CardText, app::CardRecord>> run;
+  const auto flush = [&] {
+    std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
+      const std::string text_a = JoinCardLines(a.first.lines);
+      const std::string text_b = JoinCardLines(b.first.lines);
+      return std::tie(a.first.picture, text_a) < std::tie(b.first.picture, text_b);
+    });
+    for (const auto& card : run)
+      each(card.second);
+    run.clear();
+  };
+  RETURN_IF_ENGINE_FAILS("cannot read " + path, file.First());
+  while (file.OnCard()) {
+    if (AbortRequested()) return Failure{"interrupted", kExitInterrupted};
+    app::CardRecord record;
+    RETURN_IF_ENGINE_FAILS("cannot read a card of " + path, file.Read(record));
+    if (!run.empty() && !SameId(run.front().second.id, record.id)) flush();
+    run.emplace_back(CardTextFromRecord(record), record);
+    RETURN_IF_ENGINE_FAILS("cannot step to the next card of " + path, file.Next());
+  }
+  flush();
+  return std::nullopt;
+}
+
+std::optional<Failure> WriteOutput(const std::string& name, const std::string& database,
+                                   const std::string& data, std::ostream& out) {
+  if (name == "-") {
+    out << data;
+    out.flush();
+    if (!out) return Failure{"standard output cannot be written"};
+    return std::nullopt;
+  }
+  struct stat target {};
+  struct stat source {};
+  if (::stat(name.c_str(), &target) == 0 && ::stat(database.c_str(), &source) == 0 &&
+      target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+    return Failure{"the output " + name + " is the database itself"};
+  }
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  if (!file) return Failure{name + ": cannot be written: " + std::strerror(errno)};
+  file << data;
+  file.close();
+  if (!file) return Failure{name + ": cannot be written"};
+  return std::nullopt;
+}
+
+std::optional<Failure> Export(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  const std::string output = line.operands.size() > 1 ? line.operands[1] : "-";
+  ExchangeFormat format;
+  if (auto failure = ChooseFormat(line, output, format)) return failure;
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  std::string data;
+  AppendExchangeHeader(data, format);
+  if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
+        AppendExchangeCard(data, format, card);
+      })) {
+    return failure;
+  }
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  return WriteOutput(output, path, data, out);
+}
+
+std::optional<Failure> List(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  std::string data;
+  if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
+        const CardText text = CardTextFromRecord(card);
+        // The id in its six columns, however many bytes its characters take.
+        std::size_t columns = 0;
+        for (char c : text.id)
+          columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        data += text.id;
+        if (!text.picture.empty()) {
+          data += std::string(app::kCardIdLength - std::min(columns, app::kCardIdLength), ' ') +
+                  "  " + text.picture;
+        }
+        data += "\n";
+      })) {
+    return failure;
+  }
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  out << data;
+  return std::nullopt;
+}
+
+std::optional<Failure> Show(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  char id[app::kCardIdLength];
+  if (auto failure = IdFromText(line.operands[1], id)) return failure;
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  RETURN_IF_ENGINE_FAILS("cannot search " + path, file.FindId(id, line.near));
+  if (!file.OnCard()) {
+    return Failure{std::string(line.near ? "no card at or after id \"" : "no card with id \"") +
+                   TrimmedId(id) + "\" in " + path};
+  }
+  app::CardRecord record;
+  RETURN_IF_ENGINE_FAILS("cannot read the card from " + path, file.Read(record));
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  const CardText text = CardTextFromRecord(record);
+  out << "id: " << text.id << "\npicture: " << text.picture << "\n";
+  const std::string joined = JoinCardLines(text.lines);
+  if (!joined.empty()) out << "\n" << joined << "\n";
+  return std::nullopt;
+}
+
+std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  char id[app::kCardIdLength];
+  if (auto failure = IdFromText(line.operands[1], id)) return failure;
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  int deleted = 0;
+  while (true) {
+    RETURN_IF_ENGINE_FAILS("cannot search " + path, file.FindId(id, false));
+    if (!file.OnCard()) break;
+    RETURN_IF_ENGINE_FAILS("cannot delete a card from " + path, file.Delete());
+    ++deleted;
+    if (!line.all) break;
+  }
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  if (deleted == 0) return Failure{"no card with id \"" + TrimmedId(id) + "\" in " + path};
+  out << "deleted " << deleted << (deleted == 1 ? " card\n" : " cards\n");
+  return std::nullopt;
+}
+
+std::optional<Failure> Count(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  DatabaseInfo info;
+  if (auto reason = ReadDatabaseInfo(path, false, info)) return Failure{path + ": " + *reason};
+  CardFile file;
+  RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
+  const int32_t count = file.RecordCount();
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  out << count << "\n";
+  return std::nullopt;
+}
+
+std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  DatabaseInfo info;
+  std::vector<std::string> problems;
+  if (auto reason = ReadDatabaseInfo(path, true, info, &problems)) {
+    return Failure{path + ": " + *reason, kExitUnreadable};
+  }
+  std::ostringstream text;
+  text << "file: " << path << "\n"
+       << "size: " << info.file_size << " bytes, " << info.file_size / info.block_size
+       << " blocks of " << info.block_size << " bytes";
+  if (info.torn_tail_bytes != 0) text << " and " << info.torn_tail_bytes << " bytes more";
+  text << "\n"
+       << "tag: " << info.tag << "\n"
+       << "open count: " << info.open_count << "\n"
+       << "write lock: " << info.write_lock << "\n"
+       << "records: " << info.record_count << " of " << info.record_length << " bytes\n"
+       << "fields: " << info.field_count << (info.variable_tail ? " (variable tail)" : "") << "\n";
+  for (const auto& field : info.fields) {
+    text << "  " << field.name << "  type " << field.type << ", " << field.length
+         << " bytes at offset " << field.offset << "\n";
+  }
+  text << "indexes: " << info.indexes.size() << "\n";
+  for (const auto& index : info.indexes) {
+    text << "  " << index.name << "  "
+         << (index.duplicates_allowed ? "duplicates allowed" : "unique keys") << ", key of "
+         << index.key_length << " bytes, root block " << index.root << ", users " << index.users
+         << "\n";
+    for (const auto& segment : index.segments) {
+      text << "    part: offset " << segment.offset << ", " << segment.length << " bytes, type "
+           << segment.type << "\n";
+    }
+  }
+  text << "lists: " << info.data_count << " data blocks, " << info.fill_count
+       << " with free slots, " << info.free_count << " free blocks\n"
+       << "blocks by type:\n";
+  for (const auto& [type, count] : info.blocks_by_type) {
+    text << "  " << BlockTypeName(type) << ": " << count << "\n";
+  }
+  for (const auto& problem : problems)
+    text << "problem: " << problem << "\n";
+  out << text.str();
+  return std::nullopt;
+}
+
+int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::string& path = line.operands[0];
+  DatabaseInfo info;
+  if (auto reason = ReadDatabaseInfo(path, false, info)) {
+    err << "cardora-db: " << path << ": " << *reason << "\n";
+    return kExitUnreadable;
+  }
+  isam::IntegrityReport report;
+  const int16_t status = isam::IntegrityCheck(path, report);
+  if (status != 0) {
+    err << "cardora-db: " << path << ": cannot be checked: " << StatusText(status) << "\n";
+    return kExitUnreadable;
+  }
+  if (!report.Clean()) {
+    out << report.Text();
+    if (report.truncated) out << "(more findings not shown)\n";
+    err << "cardora-db: " << path << ": " << report.findings.size()
+        << (report.truncated ? " or more" : "") << " findings\n";
+    return kExitFailure;
+  }
+  out << path << ": clean: " << report.blockCount << " blocks, " << report.recordCount
+      << " records, " << report.indexCount << " indexes\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                  std::ostream& err) {
   CommandLine line;
   if (auto reason = ParseCommandLine(arguments, line)) {
@@ -17,8 +460,39 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream&, std::
     out << UsageText();
     return 0;
   }
-  err << "cardora-db: " << line.command << ": not available yet\n";
-  return kExitFailure;
+  if (line.command == "check") return Check(line, out, err);
+  if (line.command == "info") {
+    auto failure = Info(line, out);
+    if (!failure) return 0;
+    err << "cardora-db: " << failure->message << "\n";
+    return failure->exit_status;
+  }
+  SignalGuard signals;
+  if (const int16_t status = StartEngine(line.lock_wait.value_or(-1))) {
+    err << "cardora-db: cannot start the engine: " << StatusText(status) << "\n";
+    return kExitFailure;
+  }
+  std::optional<Failure> failure;
+  if (line.command == "create") {
+    failure = Create(line, out);
+  } else if (line.command == "add") {
+    failure = Add(line, in, out);
+  } else if (line.command == "import") {
+    failure = Import(line, in, out);
+  } else if (line.command == "export") {
+    failure = Export(line, out);
+  } else if (line.command == "list") {
+    failure = List(line, out);
+  } else if (line.command == "show") {
+    failure = Show(line, out);
+  } else if (line.command == "delete") {
+    failure = Delete(line, out);
+  } else if (line.command == "count") {
+    failure = Count(line, out);
+  }
+  if (!failure) return 0;
+  err << "cardora-db: " << failure->message << "\n";
+  return failure->exit_status;
 }
 
 }  // namespace cardora::tools

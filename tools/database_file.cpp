@@ -166,7 +166,7 @@ std::optional<std::string> ReadDatabaseInfo(const std::string& path, bool scan_b
   info.file_size = status.st_size;
   if (info.file_size == 0) return std::string("is empty, not a database");
   if (info.file_size < static_cast<int64_t>(file_header::kHeaderBytes)) {
-    return std::string("is shorter than a database header (512 bytes)");
+    return std::string("is not a database: shorter than a database header (512 bytes)");
   }
   std::vector<uint8_t> header(file_header::kHeaderBytes);
   if (!file.ReadAt(0, header.data(), header.size())) return std::string("cannot be read");

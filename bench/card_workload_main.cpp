@@ -1,0 +1,262 @@
+// The card workload on this engine and on SQLite, side by side: add N cards
+// with random 6-character ids, look each up by id, walk all in id order,
+// rewrite every card's text, delete all. Every operation is a transaction of
+// its own on both sides; SQLite runs once with synchronous=FULL and once with
+// synchronous=OFF. Prints the time per card of each operation, the ratio
+// engine / SQLite, and the file sizes.
+//
+//   card_workload [--sizes 1000,10000,100000] [--dir DIRECTORY]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/card_definition.h"
+#include "bench/sqlite_cards.h"
+#include "tools/card_file.h"
+#include "tools/status_text.h"
+
+namespace {
+
+using cardora::app::CardRecord;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOperations = 5;
+const char* const kOperationNames[kOperations] = {"add", "look up", "walk", "rewrite", "delete"};
+
+struct Timings {
+  double seconds[kOperations] = {};
+  int64_t size_after_add = 0;
+  int64_t size_at_end = 0;
+};
+
+struct Card {
+  std::string id;
+  std::string picture;
+  std::string info;
+};
+
+[[noreturn]] void Fail(const char* what, int16_t status) {
+  std::fprintf(stderr, "card_workload: %s: %s\n", what, cardora::tools::StatusText(status).c_str());
+  std::exit(1);
+}
+
+void Check(const char* what, int16_t status) {
+  if (status != 0) Fail(what, status);
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
+}
+
+std::vector<Card> MakeCards(int count, uint32_t seed) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::mt19937 random(seed);
+  std::vector<Card> cards(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Card& card = cards[static_cast<std::size_t>(i)];
+    for (int c = 0; c < 6; ++c)
+      card.id += kAlphabet[random() % 36];
+    card.picture = "picture" + std::to_string(random() % 1000) + ".gif";
+    for (std::size_t line = 0; line < cardora::app::kCardLineCount; ++line) {
+      std::string text = "line " + std::to_string(line + 1) + " of card " + std::to_string(i);
+      text.resize(cardora::app::kCardLineLength, ' ');
+      card.info += text;
+    }
+  }
+  return cards;
+}
+
+void Fill(char* field, std::size_t length, const std::string& text) {
+  std::memset(field, ' ', length);
+  std::memcpy(field, text.data(), std::min(length, text.size()));
+}
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Timings RunEngine(const std::vector<Card>& cards, const std::string& path) {
+  using cardora::tools::CardFile;
+  Timings timings;
+  CardFile file;
+  Check("create", file.Create(path));
+  Check("select index", file.SelectIdIndex(true));
+  CardRecord record;
+
+  auto start = Clock::now();
+  for (const Card& card : cards) {
+    Fill(record.id, sizeof record.id, card.id);
+    Fill(record.picture, sizeof record.picture, card.picture);
+    Fill(record.info, sizeof record.info, card.info);
+    Check("add", file.Add(record));
+  }
+  timings.seconds[0] = Seconds(start);
+  timings.size_after_add = FileSize(path);
+
+  start = Clock::now();
+  for (const Card& card : cards) {
+    char id[cardora::app::kCardIdLength];
+    Fill(id, sizeof id, card.id);
+    Check("find", file.FindId(id, false));
+    if (!file.OnCard()) Fail("find: a card is missing", 0);
+    Check("read", file.Read(record));
+  }
+  timings.seconds[1] = Seconds(start);
+
+  start = Clock::now();
+  int64_t walked = 0;
+  for (Check("first", file.First()); file.OnCard(); Check("next", file.Next())) {
+    Check("read", file.Read(record));
+    ++walked;
+  }
+  timings.seconds[2] = Seconds(start);
+  if (walked != static_cast<int64_t>(cards.size())) Fail("walk: wrong number of cards", 0);
+
+  start = Clock::now();
+  for (Check("first", file.First()); file.OnCard(); Check("next", file.Next())) {
+    Check("read", file.Read(record));
+    record.info[0] = record.info[0] == 'L' ? 'l' : 'L';
+    Check("update", file.Update(record));
+  }
+  timings.seconds[3] = Seconds(start);
+
+  start = Clock::now();
+  for (const Card& card : cards) {
+    char id[cardora::app::kCardIdLength];
+    Fill(id, sizeof id, card.id);
+    Check("find", file.FindId(id, false));
+    if (!file.OnCard()) Fail("delete: a card is missing", 0);
+    Check("delete", file.Delete());
+  }
+  timings.seconds[4] = Seconds(start);
+  Check("close", file.Close());
+  timings.size_at_end = FileSize(path);
+  return timings;
+}
+
+Timings RunSqlite(const std::vector<Card>& cards, const std::string& path,
+                  const char* synchronous) {
+  Timings timings;
+  cardora::bench::SqliteCards db(path, synchronous);
+  std::string info;
+
+  auto start = Clock::now();
+  for (const Card& card : cards)
+    db.Add(card.id.c_str(), card.picture.c_str(), card.info.c_str());
+  timings.seconds[0] = Seconds(start);
+  timings.size_after_add = FileSize(path);
+
+  start = Clock::now();
+  for (const Card& card : cards) {
+    if (!db.Find(card.id.c_str(), info)) Fail("sqlite find: a card is missing", 0);
+  }
+  timings.seconds[1] = Seconds(start);
+
+  start = Clock::now();
+  if (db.Walk() != static_cast<int64_t>(cards.size())) Fail("sqlite walk: wrong count", 0);
+  timings.seconds[2] = Seconds(start);
+
+  std::string rewritten = cards.empty() ? std::string() : cards.front().info;
+  if (!rewritten.empty()) rewritten[0] = 'l';
+  start = Clock::now();
+  db.RewriteAll(rewritten.c_str());
+  timings.seconds[3] = Seconds(start);
+
+  start = Clock::now();
+  for (const Card& card : cards) {
+    if (!db.Delete(card.id.c_str())) Fail("sqlite delete: a card is missing", 0);
+  }
+  timings.seconds[4] = Seconds(start);
+  timings.size_at_end = FileSize(path);
+  return timings;
+}
+
+std::vector<int> ParseSizes(const char* text) {
+  std::vector<int> sizes;
+  const char* p = text;
+  while (*p) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 10);
+    if (end == p || n < 1 || n > 1000000) {
+      std::fprintf(stderr, "card_workload: bad size list \"%s\"\n", text);
+      std::exit(2);
+    }
+    sizes.push_back(static_cast<int>(n));
+    p = *end == ',' ? end + 1 : end;
+    if (*end != ',' && *end != '\0') {
+      std::fprintf(stderr, "card_workload: bad size list \"%s\"\n", text);
+      std::exit(2);
+    }
+  }
+  return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes = {1000, 10000, 100000};
+  std::string parent;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--sizes" && i + 1 < argc) {
+      sizes = ParseSizes(argv[++i]);
+    } else if (argument == "--dir" && i + 1 < argc) {
+      parent = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: card_workload [--sizes N,N,...] [--dir DIRECTORY]\n");
+      return 2;
+    }
+  }
+  if (parent.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    parent = tmp && *tmp ? tmp : "/tmp";
+  }
+  std::string pattern = parent + "/card-workload-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("card_workload: mkdtemp");
+    return 1;
+  }
+  const std::string dir = pattern;
+  Check("start", cardora::tools::StartEngine(-1));
+
+  std::printf("card workload: microseconds per card; ratio = engine / SQLite\n");
+  for (int n : sizes) {
+    const std::vector<Card> cards = MakeCards(n, static_cast<uint32_t>(n));
+    const Timings engine = RunEngine(cards, dir + "/engine.dat");
+    const Timings full = RunSqlite(cards, dir + "/full.sqlite", "FULL");
+    const Timings off = RunSqlite(cards, dir + "/off.sqlite", "OFF");
+    std::printf("\nN = %d\n", n);
+    std::printf("%-10s %12s %14s %8s %14s %8s\n", "operation", "engine", "SQLite FULL", "ratio",
+                "SQLite OFF", "ratio");
+    for (int op = 0; op < kOperations; ++op) {
+      const double e = engine.seconds[op] * 1e6 / n;
+      const double f = full.seconds[op] * 1e6 / n;
+      const double o = off.seconds[op] * 1e6 / n;
+      std::printf("%-10s %12.2f %14.2f %8.2f %14.2f %8.2f\n", kOperationNames[op], e, f,
+                  f > 0 ? e / f : 0.0, o, o > 0 ? e / o : 0.0);
+    }
+    std::printf("file bytes after add: engine %lld, SQLite FULL %lld, SQLite OFF %lld\n",
+                static_cast<long long>(engine.size_after_add),
+                static_cast<long long>(full.size_after_add),
+                static_cast<long long>(off.size_after_add));
+    std::printf("file bytes at the end: engine %lld, SQLite FULL %lld, SQLite OFF %lld\n",
+                static_cast<long long>(engine.size_at_end),
+                static_cast<long long>(full.size_at_end), static_cast<long long>(off.size_at_end));
+    std::fflush(stdout);
+    for (const char* name : {"/engine.dat", "/full.sqlite", "/off.sqlite"}) {
+      ::unlink((dir + name).c_str());
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,61 @@
+// A card database file opened through the engine's public operations: the
+// small set of moves the tools make, each returning the engine's status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/card_definition.h"
+
+namespace cardora::tools {
+
+// Lock mode of every read, add and update: soft locks of others are ignored
+// by reads, and waits for block locks last at most the engine's LockWait.
+inline constexpr int16_t kToolLockMode = 3;
+
+// Starts the engine for a tool: one slot, the lock wait when given (ticks,
+// clamped by the engine), and the abort check that ends unbounded waits.
+int16_t StartEngine(int32_t lock_wait_ticks);
+
+// Asks every unbounded lock wait to end (from a signal handler: async-safe).
+void RequestAbort();
+bool AbortRequested();
+void ClearAbortRequest();
+
+class CardFile {
+ public:
+  CardFile() = default;
+  ~CardFile();
+  CardFile(const CardFile&) = delete;
+  CardFile& operator=(const CardFile&) = delete;
+
+  // Creates a new card database with the card definition and its index, and
+  // leaves it open; a half-made file is removed.
+  int16_t Create(const std::string& path);
+  int16_t Open(const std::string& path);
+  int16_t Close();
+  bool is_open() const { return slot_ > 0; }
+
+  // Orders the cursor by the index "id" (true) or physically (false), on the
+  // first card.
+  int16_t SelectIdIndex(bool by_id);
+  int16_t First();
+  int16_t Next();
+  // Positions on the first card with that id (exact) or at or after it.
+  int16_t FindId(const char (&id)[app::kCardIdLength], bool at_or_after);
+  // Whether the last move found a card.
+  bool OnCard() const;
+  int16_t Read(app::CardRecord& record);
+  int16_t Add(app::CardRecord& record);
+  int16_t Update(app::CardRecord& record);
+  // Deletes the current card; the cursor moves to the next.
+  int16_t Delete();
+  int32_t RecordCount();
+  int32_t CurrentAddress() const;
+  int16_t Goto(int32_t address);
+
+ private:
+  int16_t slot_ = 0;
+};
+
+}  // namespace cardora::tools

@@ -1,0 +1,526 @@
+// cardora-db run as a program, the way users and scripts run it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "isam/core/file_layout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit_status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << data;
+}
+
+class CardoraDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/cardora-db-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  // Starts the program with stdin from a file; outputs go to files.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& input, int tag) {
+    const fs::path in = Path("in." + std::to_string(tag));
+    WriteFile(in, input);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in_fd = ::open(in.c_str(), O_RDONLY);
+      const int out_fd =
+          ::open(Path("out." + std::to_string(tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err_fd =
+          ::open(Path("err." + std::to_string(tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(in_fd, 0);
+      ::dup2(out_fd, 1);
+      ::dup2(err_fd, 2);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(CARDORA_DB_PROGRAM));
+      for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(CARDORA_DB_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  Result Finish(pid_t pid, int tag) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result result;
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(Path("out." + std::to_string(tag)));
+    result.err = ReadFile(Path("err." + std::to_string(tag)));
+    return result;
+  }
+
+  Result Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return Finish(Start(arguments, input, 0), 0);
+  }
+
+  std::string Db() const { return Path("cards.dat").string(); }
+
+  fs::path dir_;
+};
+
+// One line on standard error, and it names the program.
+void ExpectOneLineMessage(const Result& result) {
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(result.err.rfind("cardora-db: ", 0), 0u) << result.err;
+}
+
+struct TestCard {
+  std::string id;
+  std::string picture;
+  std::vector<std::string> lines;  // no trailing blanks, last one not empty
+};
+
+std::string Joined(const TestCard& card) {
+  std::string text;
+  for (std::size_t i = 0; i < card.lines.size(); ++i)
+    text += (i ? "\n" : "") + card.lines[i];
+  return text;
+}
+
+// 1,000 cards with repeated ids and text that needs CP437 beyond ASCII,
+// quoting (commas, quotes, line breaks) and escapes, in export order.
+std::vector<TestCard> ThousandCards() {
+  const std::vector<std::string> words = {"Smith,",
+                                          "\"Jo\"",
+                                          "M\xC3\xBCller",
+                                          "Stra\xC3\x9F"
+                                          "e",
+                                          "caf\xC3\xA9",
+                                          "\xC2\xBD",
+                                          "\xC2\xA3"
+                                          "5",
+                                          "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90",
+                                          "\xE2\x96\x91",
+                                          "\xCF\x80",
+                                          "a\\b",
+                                          "tel:",
+                                          "'x'",
+                                          "Z\xC3\xBCrich",
+                                          "\xE2\x88\x9A",
+                                          "10%",
+                                          "{}"};
+  std::mt19937 random(1234);
+  std::vector<TestCard> cards;
+  const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+  for (int i = 0; i < 1000; ++i) {
+    TestCard card;
+    // About 600 distinct ids: many cards share theirs.
+    const int id_number = pick(600);
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::mt19937 id_random(id_number);
+    const int id_length = 1 + static_cast<int>(id_random() % 6);
+    for (int c = 0; c < id_length; ++c)
+      card.id += kAlphabet[id_random() % 36];
+    if (pick(3) != 0) card.picture = "pic" + std::to_string(pick(50)) + ".gif";
+    const int line_count = pick(22);
+    for (int l = 0; l < line_count; ++l) {
+      std::string line;
+      int columns = 0;
+      const int word_count = pick(5);
+      for (int w = 0; w < word_count; ++w) {
+        const std::string& word = words[pick(static_cast<int>(words.size()))];
+        int word_columns = 0;
+        for (char c : word)
+          word_columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (columns + word_columns + 1 > 25) break;
+        if (!line.empty()) line += ' ', ++columns;
+        line += word;
+        columns += word_columns;
+      }
+      card.lines.push_back(line);
+    }
+    while (!card.lines.empty() && card.lines.back().empty())
+      card.lines.pop_back();
+    cards.push_back(card);
+  }
+  std::sort(cards.begin(), cards.end(), [](const TestCard& a, const TestCard& b) {
+    return std::make_tuple(a.id, a.picture, Joined(a)) <
+           std::make_tuple(b.id, b.picture, Joined(b));
+  });
+  return cards;
+}
+
+std::string CsvQuoted(const std::string& value) {
+  if (value.find_first_of(",\"\n") == std::string::npos && value.find(' ') != 0 &&
+      (value.empty() || value.back() != ' ')) {
+    return value;
+  }
+  std::string out = "\"";
+  for (char c : value)
+    out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string AsCsv(const std::vector<TestCard>& cards) {
+  std::string out = "id,picture,text\r\n";
+  for (const auto& card : cards) {
+    out +=
+        CsvQuoted(card.id) + "," + CsvQuoted(card.picture) + "," + CsvQuoted(Joined(card)) + "\r\n";
+  }
+  return out;
+}
+
+std::string JsonQuoted(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string AsJsonLines(const std::vector<TestCard>& cards) {
+  std::string out;
+  for (const auto& card : cards) {
+    out += "{\"id\": " + JsonQuoted(card.id) + ", \"picture\": " + JsonQuoted(card.picture) +
+           ", \"lines\": [";
+    for (int l = 0; l < 21; ++l) {
+      out += (l ? ", " : "") +
+             JsonQuoted(l < static_cast<int>(card.lines.size()) ? card.lines[l] : "");
+    }
+    out += "]}\n";
+  }
+  return out;
+}
+
+TEST_F(CardoraDbTest, ImportThenExportGivesBackTheInputInBothFormats) {
+  const auto cards = ThousandCards();
+  const std::pair<std::string, std::string> formats[] = {{"csv", AsCsv(cards)},
+                                                         {"jsonl", AsJsonLines(cards)}};
+  for (const auto& [format, input] : formats) {
+    SCOPED_TRACE(format);
+    const std::string db = Path(format + ".dat").string();
+    ASSERT_EQ(Run({"create", db}).exit_status, 0);
+    const fs::path input_file = Path("input." + format);
+    WriteFile(input_file, input);
+    Result import = Run({"import", db, input_file.string()});
+    ASSERT_EQ(import.exit_status, 0) << import.err;
+    EXPECT_EQ(import.out, "imported 1000 cards\n");
+    EXPECT_EQ(Run({"count", db}).out, "1000\n");
+
+    Result exported = Run({"export", db, "-", "--format", format});
+    ASSERT_EQ(exported.exit_status, 0) << exported.err;
+    EXPECT_TRUE(exported.out == input) << "the export differs from the input";
+    // Into a file, the name's ending chooses the format.
+    ASSERT_EQ(Run({"export", db, Path("again." + format).string()}).exit_status, 0);
+    EXPECT_TRUE(ReadFile(Path("again." + format)) == input);
+
+    // From standard input, into a second file.
+    const std::string copy = Path("copy-" + format + ".dat").string();
+    ASSERT_EQ(Run({"create", copy}).exit_status, 0);
+    ASSERT_EQ(Run({"import", copy, "-", "--format", format}, input).exit_status, 0);
+    EXPECT_TRUE(Run({"export", copy, "--format", format}).out == input);
+    EXPECT_EQ(Run({"check", db}).exit_status, 0);
+  }
+}
+
+TEST_F(CardoraDbTest, AnImportWithACharacterOutsideCp437AddsNothingAndNamesTheLine) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "keep"}).exit_status, 0);
+  const std::string before = ReadFile(Db());
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"bad.csv",
+       "id,picture,text\r\nA,,x\r\nB,,\"one\ntwo\r\n\"\r\nC,,\"fine\nthe \xE2\x82\xAC sign\"\r\n",
+       "bad.csv: line 7: the character U+20AC"},
+      {"bad.jsonl", "{\"id\": \"A\"}\n{\"id\": \"B\", \"lines\": [\"\\u20ac\"]}\n",
+       "bad.jsonl: line 2: the character U+20AC"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path(c.name), c.input);
+    Result result = Run({"import", Db(), Path(c.name).string()});
+    EXPECT_EQ(result.exit_status, 1);
+    ExpectOneLineMessage(result);
+    EXPECT_NE(result.err.find(c.where), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was imported"), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(ReadFile(Db()) == before);
+  EXPECT_EQ(Run({"count", Db()}).out, "1\n");
+}
+
+TEST_F(CardoraDbTest, AddShowListAndDeleteWorkOnNormalisedIds) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "smith7x", "--picture", "sm.gif", "--text",
+                 "Jo Smith  \n\n12 Long Road, Leeds and beyond the hills"})
+                .exit_status,
+            0);
+  WriteFile(Path("text.txt"), "M\xC3\xBCller\r\nZ\xC3\xBCrich\n");
+  ASSERT_EQ(Run({"add", Db(), "Mu", "--text-file", Path("text.txt").string()}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "MU"}).exit_status, 0);
+
+  Result show = Run({"show", Db(), "SMITH7"});
+  ASSERT_EQ(show.exit_status, 0) << show.err;
+  EXPECT_EQ(show.out, "id: SMITH7\npicture: sm.gif\n\nJo Smith\n\n12 Long Road, Leeds and b\n");
+  EXPECT_EQ(Run({"show", Db(), "n", "--near"}).out.substr(0, 10), "id: SMITH7");
+  Result missing = Run({"show", Db(), "zz"});
+  EXPECT_EQ(missing.exit_status, 1);
+  ExpectOneLineMessage(missing);
+  EXPECT_EQ(Run({"show", Db(), "zz", "--near"}).exit_status, 1);
+
+  EXPECT_EQ(Run({"list", Db()}).out, "MU\nMU\nSMITH7  sm.gif\n");
+  Result deleted = Run({"delete", Db(), "mu", "--all"});
+  EXPECT_EQ(deleted.exit_status, 0) << deleted.err;
+  EXPECT_EQ(deleted.out, "deleted 2 cards\n");
+  EXPECT_EQ(Run({"delete", Db(), "mu"}).exit_status, 1);
+  EXPECT_EQ(Run({"list", Db()}).out, "SMITH7  sm.gif\n");
+  EXPECT_EQ(Run({"check", Db()}).exit_status, 0);
+}
+
+// The file's bytes and its modification time.
+std::pair<std::string, int64_t> Snapshot(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return {ReadFile(path),
+          static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+TEST_F(CardoraDbTest, CheckTellsCleanDamagedAndForeignFilesApartWithoutChangingThem) {
+  using namespace cardora::isam;
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  auto cards = ThousandCards();
+  cards[500].lines = {"MARKER-OF-THIS-CARD"};
+  WriteFile(Path("in.csv"), AsCsv(cards));
+  ASSERT_EQ(Run({"import", Db(), Path("in.csv").string()}).exit_status, 0);
+  const std::string sound = ReadFile(Db());
+
+  // A copy with one flipped byte inside a record.
+  std::string flipped = sound;
+  const std::size_t marker = flipped.find("MARKER-OF-THIS-CARD");
+  ASSERT_NE(marker, std::string::npos);
+  flipped[marker + 3] ^= 0x20;
+  WriteFile(Path("flipped.dat"), flipped);
+
+  // A copy whose first leaf that has a successor points at a wrong one.
+  std::string broken = sound;
+  auto* bytes = reinterpret_cast<uint8_t*>(broken.data());
+  const int32_t block_size = ReadLong(bytes, file_header::kBlockSize);
+  bool linked = false;
+  for (std::size_t at = block_size; at + block_size <= broken.size() && !linked; at += block_size) {
+    if (ReadWord(bytes + at, node::kType) == kBlockLeaf &&
+        ReadLong(bytes + at, node::kNextLeaf) != 0) {
+      WriteLong(bytes + at, node::kNextLeaf, static_cast<int32_t>(at / block_size));
+      linked = true;
+    }
+  }
+  ASSERT_TRUE(linked);
+  WriteFile(Path("broken-link.dat"), broken);
+
+  WriteFile(Path("text.dat"), std::string(4000, 'x'));
+  WriteFile(Path("empty.dat"), "");
+  WriteFile(Path("zeros.dat"), std::string(2048, '\0'));
+
+  const std::pair<std::string, int> cases[] = {
+      {Db(), 0},
+      {Path("flipped.dat").string(), 1},
+      {Path("broken-link.dat").string(), 1},
+      {Path("text.dat").string(), 2},
+      {Path("empty.dat").string(), 2},
+      {Path("zeros.dat").string(), 2},
+      {Path("missing.dat").string(), 2},
+  };
+  for (const auto& [file, expected] : cases) {
+    SCOPED_TRACE(file);
+    const auto before = Snapshot(file);
+    Result check = Run({"check", file});
+    EXPECT_EQ(check.exit_status, expected) << check.out << check.err;
+    if (expected == 1) {
+      EXPECT_FALSE(check.out.empty());
+    }
+    if (expected == 2) {
+      ExpectOneLineMessage(check);
+    }
+    // info reads the same files, and neither changes them.
+    Result info = Run({"info", file});
+    EXPECT_EQ(info.exit_status, expected == 2 ? 2 : 0) << info.err;
+    EXPECT_TRUE(Snapshot(file) == before);
+  }
+  EXPECT_FALSE(fs::exists(Path("missing.dat")));
+}
+
+TEST_F(CardoraDbTest, ReadingCommandsLeaveTheFileAsItWas) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "a1", "--text", "x"}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "b2"}).exit_status, 0);
+  const std::string before = ReadFile(Db());
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", Db()},        {"show", Db(), "a1"},   {"show", Db(), "a", "--near"},
+      {"export", Db(), "-"}, {"count", Db()},        {"info", Db()},
+      {"check", Db()},       {"show", Db(), "none"},
+  };
+  for (const auto& command : commands) {
+    Run(command);
+    EXPECT_TRUE(ReadFile(Db()) == before) << command[0];
+  }
+  Result info = Run({"info", Db()});
+  EXPECT_NE(info.out.find("records: 2 of 556 bytes"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("open count: 0"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  id  duplicates allowed"), std::string::npos) << info.out;
+}
+
+TEST_F(CardoraDbTest, WrongArgumentsAndFilesGiveOneLineAndChangeNothing) {
+  WriteFile(Path("notes.txt"), "these are notes, not cards\n");
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  const std::string notes_before = ReadFile(Path("notes.txt"));
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {{}, 2, "no command"},
+      {{"lsit", Db()}, 2, "unknown command"},
+      {{"add", Db()}, 2, "add needs FILE ID"},
+      {{"import", Db(), "cards.txt"}, 2, "--format"},
+      {{"list", Path("nothing.dat").string()}, 1, "No such file"},
+      {{"add", Path("nothing.dat").string(), "x"}, 1, "No such file"},
+      {{"list", Path("notes.txt").string()}, 1, "not a database"},
+      {{"add", Path("notes.txt").string(), "x"}, 1, "not a database"},
+      {{"create", Db()}, 1, "already exists"},
+      {{"add", Db(), "x", "--picture", "\xE2\x82\xAC"}, 1, "--picture: the character U+20AC"},
+      {{"add", Db(), "x", "--text", "ok\n\xE2\x82\xAC"}, 1, "--text: line 2: the character"},
+      {{"add", Db(), "x", "--text-file", Path("none.txt").string()}, 1, "cannot be opened"},
+      {{"import", Db(), Path("none.csv").string()}, 1, "cannot be opened"},
+      {{"export", Db(), Db() + ".csv", "--format", "csv"}, 0, ""},
+      {{"export", Db(), Db(), "--format", "csv"}, 1, "is the database itself"},
+  };
+  for (const Case& c : cases) {
+    Result result = Run(c.arguments);
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.message_part << ": " << result.err;
+    if (c.exit_status != 0) {
+      ExpectOneLineMessage(result);
+      EXPECT_NE(result.err.find(c.message_part), std::string::npos) << result.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("nothing.dat")));
+  EXPECT_TRUE(ReadFile(Path("notes.txt")) == notes_before);
+  EXPECT_EQ(Run({"count", Db()}).out, "0\n");
+  EXPECT_EQ(Run({"check", Db()}).exit_status, 0);
+}
+
+TEST_F(CardoraDbTest, ManyProcessesAddAndDeleteAtOnce) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  constexpr int kWriters = 8;
+  constexpr int kPerWriter = 10;
+  // Cards for the deleting processes to take away.
+  std::string seed = "id,picture,text\r\n";
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kPerWriter; ++i)
+      seed += "D" + std::to_string(w) + "N" + std::to_string(i) + ",,old\r\n";
+  }
+  WriteFile(Path("seed.csv"), seed);
+  ASSERT_EQ(Run({"import", Db(), Path("seed.csv").string()}).exit_status, 0);
+
+  // Each process runs its commands one after another; all processes at once.
+  std::vector<pid_t> pids;
+  for (int w = 0; w < 2 * kWriters; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kPerWriter; ++i) {
+        const pid_t child =
+            Start(w < kWriters
+                      ? std::vector<std::string>{"add", Db(),
+                                                 "A" + std::to_string(w) + "N" + std::to_string(i),
+                                                 "--text", "added by " + std::to_string(w)}
+                      : std::vector<std::string>{"delete", Db(),
+                                                 "D" + std::to_string(w - kWriters) + "N" +
+                                                     std::to_string(i)},
+                  "", 1000 + w * 100 + i);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      }
+      ::_exit(failures);
+    }
+    pids.push_back(pid);
+  }
+  for (std::size_t w = 0; w < pids.size(); ++w) {
+    int status = 0;
+    ::waitpid(pids[w], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "process " << w << ": " << ReadFile(Path("err." + std::to_string(1000 + w * 100)));
+  }
+  Result check = Run({"check", Db()});
+  EXPECT_EQ(check.exit_status, 0) << check.out;
+  EXPECT_EQ(Run({"count", Db()}).out, std::to_string(kWriters * kPerWriter) + "\n");
+  const std::string list = Run({"list", Db()}).out;
+  EXPECT_EQ(list.find("D"), std::string::npos);
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_NE(list.find("A" + std::to_string(w) + "N" + std::to_string(kPerWriter - 1)),
+              std::string::npos);
+  }
+  EXPECT_NE(Run({"info", Db()}).out.find("open count: 0"), std::string::npos);
+}
+
+TEST_F(CardoraDbTest, CtrlCEndsALockWaitCleanly) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  const std::string before = ReadFile(Db());
+  // Another program holds the header.
+  const int fd = ::open(Db().c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 512;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+  const pid_t pid = Start({"add", Db(), "x", "--lock-wait", "18"}, "", 7);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program did not wait for the lock";
+  ::kill(pid, SIGINT);
+  Result result = Finish(pid, 7);
+  ::close(fd);
+  EXPECT_EQ(result.exit_status, 130);
+  ExpectOneLineMessage(result);
+  EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("(status -"), std::string::npos) << result.err;
+  EXPECT_TRUE(ReadFile(Db()) == before);
+}
+
+}  // namespace
