@@ -10,10 +10,10 @@ namespace {
 using platform::CurrentDisplay;
 
 constexpr int kLimit = 32767;
-bool InRange(int value) {
+bool InRange(int64_t value) {
   return value >= -kLimit && value <= kLimit;
 }
-bool RectangleInRange(int x1, int y1, int x2, int y2) {
+bool RectangleInRange(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   return InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2);
 }
 
@@ -32,8 +32,9 @@ void Edges(int x1, int y1, int x2, int y2, int inset, int light, int dark) {
 
 int16_t DrawPanel3D(int x, int y, int w, int h, int16_t style, int16_t outline, int32_t& colour) {
   if (colour == -1) colour = named_colours.LightGrey;
+  // The far corner is checked before it is made an int, so that it cannot overflow.
+  if (!RectangleInRange(x, y, int64_t{x} + w, int64_t{y} + h)) return 0;
   const int x2 = x + w, y2 = y + h;
-  if (!RectangleInRange(x, y, x2, y2)) return 0;
   PointerHiddenWhileDrawing pointer;
   platform::Display& display = CurrentDisplay();
   const bool sunken = style == -1;
@@ -52,8 +53,8 @@ int16_t DrawPanel3D(int x, int y, int w, int h, int16_t style, int16_t outline, 
 }
 
 int16_t DrawFrame3D(int x, int y, int w, int h, int32_t colour1, int32_t colour2) {
+  if (!RectangleInRange(x, y, int64_t{x} + w + 1, int64_t{y} + h + 1)) return 0;
   const int x2 = x + w, y2 = y + h;
-  if (!RectangleInRange(x, y, x2 + 1, y2 + 1)) return 0;
   if (colour1 == -1) colour1 = named_colours.White;
   if (colour2 == -1) colour2 = named_colours.DarkGrey;
   PointerHiddenWhileDrawing pointer;

@@ -1,5 +1,7 @@
 #include "ui/screen/shapes_3d.h"
 
+#include <limits>
+
 #include "ui/screen/screen_test_support.h"
 
 namespace cardora::ui {
@@ -105,6 +107,23 @@ TEST_F(ShapesTest, BevelBoxStyles) {
     EXPECT_EQ(colour, 7);
   }
   EXPECT_EQ(Frame(), before) << "other styles draw nothing";
+}
+
+TEST_F(ShapesTest, ShapesFarOffTheScreenDrawNothing) {
+  const auto before = Frame();
+  const int huge = std::numeric_limits<int>::max();
+  const int low = std::numeric_limits<int>::min();
+  int32_t colour = -1;
+  DrawPanel3D(huge, 10, 10, 10, 0, -1, colour);
+  DrawPanel3D(10, huge - 5, 10, 10, -1, -1, colour);
+  DrawPanel3D(10, 10, huge, 10, 0, 0, colour);
+  DrawPanel3D(low, 10, -10, 10, 0, 0, colour);
+  DrawFrame3D(huge, 10, 10, 10, -1, -1);
+  DrawFrame3D(10, 10, 10, huge, -1, -1);
+  DrawFrame3D(10, low, 10, -1, -1, -1);
+  DrawBevelBox(huge, 10, low, 30, 0, colour);
+  EXPECT_EQ(Frame(), before);
+  EXPECT_EQ(colour, kLightGrey);
 }
 
 }  // namespace
