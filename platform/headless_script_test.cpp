@@ -97,6 +97,26 @@ TEST(ScriptFormat, BadLinesAreReportedWithTheirNumbers) {
   EXPECT_EQ(script[9].kind, ScriptCommand::Kind::kQuit);
 }
 
+TEST(ScriptFormat, BinaryGarbageIsRefusedOrRunsWithoutHarm) {
+  uint32_t seed = 99;
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text.push_back(static_cast<char>(seed >> 24));
+      if (seed % 5 == 0) text += "\nkey ";
+    }
+    InputScript script;
+    std::string message;
+    if (!ParseInputScript(text, script, message)) continue;
+    HeadlessDisplay display;
+    display.LoadScript(std::move(script));
+    for (int i = 0; i < 200 && !display.CloseRequested(); ++i)
+      display.KeyReadCode();
+    EXPECT_TRUE(display.CloseRequested());
+  }
+}
+
 TEST_F(Script, ASessionRunsTakesAScreenshotAndEndsWithACloseRequest) {
   HeadlessDisplay display;
   ASSERT_TRUE(display.SetMode(kModeVga));

@@ -187,6 +187,19 @@ TEST_F(Configuration, LongLinesDefaultFontAndTheWindowSetup) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Configuration, BinaryGarbageReadsAsUnknownLines) {
+  std::string garbage;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    garbage.push_back(static_cast<char>(seed >> 24));
+    if (i % 997 == 0) garbage += "Borderwid=" + std::to_string(static_cast<int32_t>(seed)) + "\r";
+  }
+  EXPECT_EQ(Read(garbage), kIniRead);
+  EXPECT_GE(colour_scheme.Borderwid, 2);
+  EXPECT_LE(colour_scheme.Borderwid, 8);
+}
+
 TEST_F(Configuration, AFileThatExistsButDoesNotOpenGives51) {
   ASSERT_EQ(mkdir((dir_ + "/ZEPH.INI").c_str(), 0755), 0);
   colour_scheme.Titlebarcolr = 1;
