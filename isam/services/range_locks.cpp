@@ -133,6 +133,17 @@ detail::LockEntry* FindEntry(int16_t handle, int64_t position) {
 namespace detail {
 
 void ForgetLocksOf(int16_t handle) {
+  // Given back before the file is closed: a process made by fork may still
+  // share the open file, and the kernel would then keep these bytes locked
+  // after the close, against this program's next open of the same file.
+  const auto found = State().coverage.find(handle);
+  if (found != State().coverage.end()) {
+    int16_t status = 0;
+    const int fd = DescriptorOf(handle, status);
+    for (const auto& [start, run] : found->second) {
+      if (fd >= 0) host::HostUnlockRange(fd, start, run.end - start);
+    }
+  }
   for (auto& entry : State().locks) {
     if (entry.handle == handle) entry = LockEntry{};
   }

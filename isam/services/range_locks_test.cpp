@@ -224,11 +224,39 @@ TEST_F(RangeLockTest, AForkedChildNeverReleasesItsParentsLocks) {
   if (child == 0) {
     RangeUnlockAll();
     RangeUnlock(handle_, 0, 10);
+    FileClose(handle_);
     std::exit(0);
   }
   ASSERT_GT(child, 0);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(OtherProgramLock(path_, 0, 10), 33);
+}
+
+TEST_F(RangeLockTest, ClosingReleasesTheRangesAlsoWhileAForkedProcessSharesTheFile) {
+  ASSERT_EQ(RangeLock(handle_, 0, 10), 0);
+  ASSERT_EQ(RangeLock(handle_, 4, 2), 0);
+  ASSERT_EQ(RangeLock(handle_, 20, 5), 0);
+  // The child keeps its copy of the open file until the test lets it go, so
+  // the kernel alone would not release the locks at the close.
+  int keep_alive[2];
+  ASSERT_EQ(pipe(keep_alive), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(keep_alive[1]);
+    char byte;
+    while (read(keep_alive[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(keep_alive[0]);
+  ASSERT_EQ(FileClose(handle_), 0);
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 26), "..........................");
+  // This program opening the file again can lock what it held before.
+  const int16_t again = Open("shared.dat");
+  EXPECT_EQ(RangeLock(again, 0, 25), 0);
+  close(keep_alive[1]);
+  waitpid(child, nullptr, 0);
 }
 
 TEST_F(RangeLockTest, HolderExitingReleasesItsRange) {
