@@ -188,6 +188,8 @@ void HeadlessDisplay::RunScript() {
       step_ = 0;
     }
     if (waiting_for_key_ || waiting_for_mouse_ || waiting_for_alt_) return;
+    // The program sees the time that passed before anything else arrives.
+    if (command.kind == ScriptCommand::Kind::kWait) return;
   }
   RequestClose();
 }
