@@ -252,6 +252,39 @@ TEST_F(SaveAreaTest, LowMemoryPutsTheLevelInChunkFilesThatTheRestoreRemoves) {
   }
 }
 
+// Memory that runs out part way (here the block table, nearly full) gives
+// back the blocks already taken, and the level goes to files instead.
+TEST_F(SaveAreaTest, MemoryThatFailsPartWayIsGivenBackAndFilesAreUsed) {
+  const std::string ramdisk = MakeTemporaryDirectory();
+  SetEnvironment("RAMDISK", ramdisk.c_str());
+  std::vector<int16_t> taken;
+  for (int i = 0; i < services::kMemoryTableSize - 2; ++i) {
+    int32_t size = 16;
+    int16_t kind = services::kMemoryConventional;
+    taken.push_back(services::MemAlloc(size, kind));
+    ASSERT_NE(taken.back(), 0);
+  }
+  FillPattern(8);
+  const auto original = Frame();
+  Save(100, 100, 300, 200);
+  ASSERT_EQ(LastSaveAreaCode(), kSaveAreaDone);
+  EXPECT_EQ(SaveAreaEntry(1).store, SaveAreaStore::kFiles);
+  EXPECT_TRUE(SaveAreaEntry(1).blocks.empty());
+  // The two blocks the save took for a while are free again.
+  for (int i = 0; i < 2; ++i) {
+    int32_t size = 16;
+    int16_t kind = services::kMemoryConventional;
+    EXPECT_NE(services::MemAlloc(size, kind), 0) << i;
+  }
+  display().Clear(0);
+  Restore();
+  EXPECT_TRUE(Entries(ramdisk).empty());
+  for (int y = 100; y <= 202; ++y) {
+    for (int x = 100; x <= 300; ++x)
+      ASSERT_EQ(Pixel(x, y), original[y * 640 + x]);
+  }
+}
+
 TEST_F(SaveAreaTest, FilesGoToTheFirstUsableDirectory) {
   SetEnvironment("CARDORA_MEMORY", "0");
   SetEnvironment("RAMDISK", "/nonexistent/ramdisk");
