@@ -310,10 +310,12 @@ class Display {
   // The whole rectangle, solid.
   void FilledBox(int x1, int y1, int x2, int y2, int colour);
   // Circle, arc and ellipse: centre, radius, colour, start and end angle in
-  // degrees (0 = right, counter-clockwise; start == end with start 0 and end
-  // 360 is the whole figure), aspect = vertical / horizontal radius (aspect
-  // above 1: the vertical radius is `radius` and the horizontal radius / aspect).
-  // Each pixel is drawn once.
+  // degrees (0 = right, counter-clockwise as seen on the screen; an arc from
+  // start to end, crossing 0 when end < start; 0 to 360, or any span of 360 or
+  // more, is the whole figure), aspect = vertical / horizontal radius (aspect
+  // up to 1: the horizontal radius is `radius`; above 1: the vertical radius
+  // is `radius`). Centre and radii are taken to the nearest pixel. Each pixel
+  // is drawn once, so XOR twice restores.
   void Ellipse(double cx, double cy, double radius, int colour, double start_degrees = 0.0,
                double end_degrees = 360.0, double aspect = 1.0);
   void Circle(double cx, double cy, double radius, int colour) { Ellipse(cx, cy, radius, colour); }
@@ -325,11 +327,12 @@ class Display {
   // Nothing when the start lies off the screen or on the border colour.
   void FloodFill(int x, int y, int fill_colour, int border_colour);
 
-  // Block get: the rectangle (corners in any order, clipped to the screen) in
-  // the block-image format, appended to nothing (the vector is replaced).
+  // Block get: the rectangle (corners in any order, clipped to the screen) as
+  // a block image; a rectangle wholly off the screen gives a 0 x 0 image.
   std::vector<uint8_t> GetBlock(int x1, int y1, int x2, int y2) const;
   // Block put at x, y (top left); parts off the screen are clipped. False and
-  // nothing drawn when the image is malformed (short buffer).
+  // nothing drawn when the image is malformed (shorter than its header says)
+  // or the action is not one of the five.
   bool PutBlock(int x, int y, std::span<const uint8_t> image, PutAction action);
 
   // Glyph drawing: character code `code` of the table with its top-left corner
@@ -433,7 +436,8 @@ class Display {
 
   // --- clock ---------------------------------------------------------------
 
-  // Ticks since local midnight (18.2 per second), 0 .. 1572479, wrapping.
+  // Ticks since local midnight (18.2 per second), 0 .. 1572479, wrapping at
+  // midnight. The headless back end answers with its virtual clock.
   virtual int32_t Ticks() = 0;
 
   // --- tones ---------------------------------------------------------------

@@ -145,7 +145,9 @@ TEST(Keys, PushBackPutsKeysInFrontUntilTheBufferIsFull) {
   const BiosKey three[] = {BiosKey::FromCode('1'), BiosKey::FromCode('2'), BiosKey::FromCode('3')};
   EXPECT_EQ(display.KeyPushBack(three), 1) << "only one place was left";
   EXPECT_EQ(display.KeyReadCode(), '1');
-  EXPECT_FALSE(display.KeyPushBack(BiosKey{}) && false);
+  display.PushKey(BiosKey{'k', 0});
+  EXPECT_FALSE(display.KeyPushBack(BiosKey::FromCode('4'))) << "the buffer is full";
+  EXPECT_EQ(display.KeyCount(), 15);
 }
 
 TEST(Keys, AltPressedAndReleasedAlone) {
