@@ -33,7 +33,8 @@ inline constexpr int16_t kShareDenyNone = 64;
 int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle);
 
 // Closes a handle of the table; the lock table's entries of that handle are
-// dropped (the host released those locks with the file). A handle not in the
+// given back to the kernel and dropped first, so that no other process that
+// shares the open file keeps them. A handle not in the
 // table is left alone (6; 106 for 0).
 int16_t FileClose(int16_t handle);
 // Closes every handle of the table.

@@ -61,8 +61,8 @@ int16_t Fail(int16_t status);
 // failure (106 for handle 0, 6 for any other number not in use).
 int DescriptorOf(int16_t handle, int16_t& status);
 
-// Forgets the lock-table entries and byte counts of one handle (its file was
-// closed, which released its locks in the kernel).
+// Gives the byte runs one handle holds back to the kernel and forgets its
+// lock-table entries and byte counts (called just before its file is closed).
 void ForgetLocksOf(int16_t handle);
 // Forgets the whole lock table without releasing anything (a new process
 // made by fork: the locks are its parent's).
