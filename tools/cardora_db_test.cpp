@@ -523,4 +523,38 @@ TEST_F(CardoraDbTest, CtrlCEndsALockWaitCleanly) {
   EXPECT_TRUE(ReadFile(Db()) == before);
 }
 
+TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
+  using namespace cardora::isam;
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "held", "--text", "HELD-CARD-TEXT"}).exit_status, 0);
+  const std::string bytes = ReadFile(Db());
+  const int32_t block_size =
+      ReadLong(reinterpret_cast<const uint8_t*>(bytes.data()), file_header::kBlockSize);
+  const std::size_t at = bytes.find("HELD-CARD-TEXT");
+  ASSERT_NE(at, std::string::npos);
+  // Another program holds the card's data block.
+  const int fd = ::open(Db().c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(at / block_size * block_size);
+  lock.l_len = block_size;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  Result result = Run({"show", Db(), "held", "--lock-wait", "36"});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(fd);
+  EXPECT_EQ(result.exit_status, 1);
+  ExpectOneLineMessage(result);
+  EXPECT_NE(result.err.find("lock"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("(status -"), std::string::npos) << result.err;
+  // 36 ticks are about two seconds.
+  EXPECT_GE(seconds, 1.8);
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(Run({"show", Db(), "held"}).exit_status, 0);
+}
+
 }  // namespace
