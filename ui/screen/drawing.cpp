@@ -147,7 +147,7 @@ int16_t ScreenGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& image) {
 }
 
 int16_t ScreenPut(int x, int y, std::span<const uint8_t> image, int16_t action) {
-  if (action < 0 || action > 4) return 0;
+  if (action < 0 || action > 4 || !InRange(x) || !InRange(y)) return 0;
   PointerHiddenWhileDrawing pointer;
   CurrentDisplay().PutBlock(x, y, image, static_cast<platform::PutAction>(action));
   return 0;

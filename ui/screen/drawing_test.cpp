@@ -173,6 +173,9 @@ TEST_F(DrawingTest, ScreenGetAndPutWithEveryAction) {
   std::vector<uint8_t> cut(image.begin(), image.begin() + 40);
   ScreenPut(0, 0, cut, 0);
   ScreenPut(0, 0, std::span<const uint8_t>(), 0);
+  // Places far off the screen draw nothing (their pixel rows would not fit an int).
+  ScreenPut(std::numeric_limits<int>::max(), std::numeric_limits<int>::max() - 5, image, 0);
+  ScreenPut(std::numeric_limits<int>::max() - 5, 0, image, 0);
   EXPECT_EQ(Frame(), cleared);
 }
 
