@@ -538,6 +538,11 @@ TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
   for (int n = 0; n < 640 * 480; n += 997)
     ASSERT_EQ(Pixel(n % 640, n / 640), 3);
 
+  // A file that is no PCX picture leaves the colour, with the PCX result.
+  display_->Clear(kBackground);
+  EXPECT_EQ(DeskTopShow(Write("desk.gif", std::vector<uint8_t>(200, 0x47))), 54);
+  EXPECT_EQ(Pixel(320, 240), 3);
+
   colour_scheme.DeskTopcolr = -1;
   display_->Clear(kBackground);
   EXPECT_EQ(DeskTopShow(""), 0);
