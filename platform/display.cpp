@@ -885,13 +885,18 @@ void Display::Play(std::string_view tune) {
 
 // --- frames and close requests -----------------------------------------------------
 
-void Display::Poll() {
+void Display::PresentIfDue() {
   // Show what was drawn since the last frame, at most about 60 times a second.
+  if (!frame_dirty_) return;
   auto now = std::chrono::steady_clock::now();
-  if (frame_dirty_ && now - last_frame_time_ >= std::chrono::milliseconds(16)) {
+  if (now - last_frame_time_ >= std::chrono::milliseconds(16)) {
     last_frame_time_ = now;
     Present();
   }
+}
+
+void Display::Poll() {
+  PresentIfDue();
   // A poll that follows drawing does not sleep, so work that looks at the
   // keyboard between steps goes on at full speed; a waiting loop does.
   bool may_sleep = !drawn_since_poll_ && key_count_ == 0;

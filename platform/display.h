@@ -514,6 +514,8 @@ class Display {
   // Input-side changes the frame shows (pointer moved) without counting as
   // drawing by the program.
   void SetAdapterClass(int adapter) { adapter_class_ = adapter; }
+  // Shows the frame when it changed and the last one is old enough.
+  void PresentIfDue();
   // ComposeFrame as 0xAARRGGBB words, rows pitch_pixels apart.
   void ComposeFrameArgb(uint32_t* pixels, int pitch_pixels) const;
 

@@ -121,7 +121,9 @@ int ScaleFromEnvironment() {
 
 }  // namespace
 
-int32_t LocalTimeTicks() { return host::HostTickCount(); }
+int32_t LocalTimeTicks() {
+  return host::HostTickCount();
+}
 
 struct WindowDisplay::Sdl {
   SDL_Window* window = nullptr;
@@ -188,6 +190,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(int adapter_class, std::strin
 }
 
 int32_t WindowDisplay::Ticks() {
+  // A program that waits on the clock alone (a press shown for a few ticks)
+  // still has its drawing shown.
+  PresentIfDue();
   return LocalTimeTicks();
 }
 
