@@ -292,23 +292,35 @@ void Checker::CheckFieldBlocks() {
 }
 
 void Checker::CheckFreeList() {
-  const uint8_t* head = Block(0);
-  int32_t block = ReadLong(head, file_header::kFreeHead);
-  int32_t count = ReadLong(head, file_header::kFreeCount);
-  int32_t walked = 0;
-  while (block != 0) {
-    if (!InFile(block)) {
-      Note(0, "free list leads outside the file (" + std::to_string(block) + ")");
-      break;
+  // The free list, and the header's other singly linked list (list type 5),
+  // which this engine leaves empty but whose blocks would be owned by it.
+  struct List {
+    size_t head;
+    size_t count;
+    const char* name;
+    bool free;
+  };
+  for (const List& list :
+       {List{file_header::kFreeHead, file_header::kFreeCount, "free list", true},
+        List{file_header::kUnusedListHead, file_header::kUnusedListCount, "unused list", false}}) {
+    const uint8_t* head = Block(0);
+    int32_t block = ReadLong(head, list.head);
+    int32_t count = ReadLong(head, list.count);
+    int32_t walked = 0;
+    while (block != 0) {
+      if (!InFile(block)) {
+        Note(0, std::string(list.name) + " leads outside the file (" + std::to_string(block) + ")");
+        break;
+      }
+      if (!Claim(block, Owner::Free, 0, list.name)) break;
+      if (list.free && TypeOf(block) != -1) Note(block, "block on the free list is not of type -1");
+      ++walked;
+      block = ReadLong(Block(block), block::kLink);
     }
-    if (!Claim(block, Owner::Free, 0, "free")) break;
-    if (TypeOf(block) != -1) Note(block, "block on the free list is not of type -1");
-    ++walked;
-    block = ReadLong(Block(block), block::kLink);
-  }
-  if (walked != count) {
-    Note(0, "FreeCount " + std::to_string(count) + " but " + std::to_string(walked) +
-                " blocks on the free list");
+    if (walked != count) {
+      Note(0, std::string(list.name) + " counts " + std::to_string(count) + " but holds " +
+                  std::to_string(walked) + " blocks");
+    }
   }
 }
 

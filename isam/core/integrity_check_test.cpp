@@ -115,7 +115,8 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundWithItsBlock) {
        },
        RecordAddressBlock(group), "does not match its CRC-32"},
       {"RecordCount", [&](auto& b) { Put32(b, 142, Get32(b.data(), 142) + 1); }, 0, "RecordCount"},
-      {"FreeCount", [&](auto& b) { Put32(b, 110, Get32(b.data(), 110) + 1); }, 0, "FreeCount"},
+      {"FreeCount", [&](auto& b) { Put32(b, 110, Get32(b.data(), 110) + 1); }, 0,
+       "free list counts"},
       {"a block of no structure",
        [&](auto& b) {
          b.resize(b.size() + kBlock, 0);
