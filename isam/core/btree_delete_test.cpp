@@ -91,6 +91,42 @@ TEST_F(BtreeDeleteTest, DeletingTheLeafsOwnRecordPromotesTheFirstDuplicate) {
   EXPECT_EQ(Check(), "");
 }
 
+TEST_F(BtreeDeleteTest, AnEmptiedMiddleGroupLeavesTheChainAroundIt) {
+  CreateWith(8);
+  // 348 addresses fill a group's 1536-byte block: the chain of "A" gets a
+  // first group (after the leaf's own record), a second and a third.
+  std::vector<int32_t> a;
+  for (int i = 0; i < 1 + 348 + 348 + 1; ++i)
+    a.push_back(AddOk("A"));
+  const int32_t capacity = (1536 - 32) / (8 + 8);
+  const size_t chain_slot = static_cast<size_t>(32 + capacity * 12);
+  const int32_t first = Get32(ReadBlock(Root()).data(), chain_slot);
+  auto next_of = [&](int32_t group) {
+    return Get32(ReadBlock(RecordAddressBlock(group)).data(),
+                 static_cast<size_t>(RecordAddressOffset(group)) + 6);
+  };
+  const int32_t middle = next_of(first);
+  const int32_t last = next_of(middle);
+  ASSERT_NE(last, 0);
+  ASSERT_EQ(next_of(last), 0);
+  // The middle group holds a[349..696]; empty it.
+  for (size_t i = 349; i < 697; ++i)
+    ASSERT_EQ(Remove(a[i]), 0) << i;
+  EXPECT_EQ(Get32(ReadBlock(Root()).data(), chain_slot), first);
+  EXPECT_EQ(next_of(first), last);
+  EXPECT_EQ(Get32(ReadBlock(RecordAddressBlock(last)).data(),
+                  static_cast<size_t>(RecordAddressOffset(last))),
+            first);  // Back
+  // Its header is cleared; the block stays with the index.
+  std::vector<uint8_t> mb = ReadBlock(RecordAddressBlock(middle));
+  EXPECT_EQ(Get16(mb.data(), 0), kBlockDuplicates);
+  for (size_t i = 0; i < 32; ++i) {
+    ASSERT_EQ(mb[static_cast<size_t>(RecordAddressOffset(middle)) + i], 0);
+  }
+  EXPECT_EQ(Pairs("key").size(), 1u + 348u + 1u);
+  EXPECT_EQ(Check(), "");
+}
+
 TEST_F(BtreeDeleteTest, APairThatIsNotThereIsRefused) {
   CreateWith(200);
   const int32_t r = AddOk("a");
