@@ -1,0 +1,95 @@
+#include "isam/core/record_slots.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "isam/core/engine_state.h"
+#include "isam/core/file_context.h"
+#include "isam/core/status_codes.h"
+#include "isam/isam.h"
+
+namespace cardora::isam {
+namespace {
+
+class RecordSlotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineReset();
+    char pattern[] = "/tmp/record_slots_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    std::vector<FieldDef> fields = {{"serial", 3, 0, 0}, {"text", 15, 8, 0}};
+    int32_t block_size = -1;
+    int32_t initial_size = 0;
+    ASSERT_EQ(IsamCreate(directory_ + "/numbers.dat", block_size, initial_size, fields, 0, slot_),
+              0);
+    ASSERT_EQ(FileSelect(slot_, "", false, true), 0);
+  }
+  void TearDown() override {
+    EngineReset();
+    std::filesystem::remove_all(directory_);
+  }
+  std::string directory_;
+  int16_t slot_ = 0;
+};
+
+TEST_F(RecordSlotsTest, AutoNumbersCountOnAndWrapToZero) {
+  int32_t value = -5;
+  ASSERT_EQ(AutoNumberNext("SERIAL ", value), 0);  // names compare without case
+  EXPECT_EQ(value, 1);
+  ASSERT_EQ(AutoNumberSet("serial", INT32_MAX - 1), 0);
+  ASSERT_EQ(AutoNumberNext("serial", value), 0);
+  EXPECT_EQ(value, INT32_MAX);
+  ASSERT_EQ(AutoNumberNext("serial", value), 0);
+  EXPECT_EQ(value, 0);
+  // The counter lives in the file: a fresh field table reads it back.
+  ASSERT_EQ(FileSelect(slot_, "", false, true), 0);
+  ASSERT_EQ(AutoNumberNext("serial", value), 0);
+  EXPECT_EQ(value, 1);
+
+  for (const char* name : {"text", "nope", "", "   "}) {
+    SCOPED_TRACE(name);
+    value = 99;
+    EXPECT_EQ(AutoNumberNext(name, value), kStatusBadFields);
+    EXPECT_EQ(AutoNumberSet(name, 5), kStatusBadFields);
+    EXPECT_EQ(value, 99);
+  }
+}
+
+TEST_F(RecordSlotsTest, ReadsRefuseWhatIsNoRecord) {
+  std::vector<uint8_t> record = {0, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  ASSERT_EQ(IsamAdd(slot_, record.data(), 0), 0);
+  const int32_t address = IsamCurrentRecord(slot_);
+  ASSERT_EQ(FileSelect(slot_, "", false, false), 0);
+  std::vector<uint8_t> read(record.size(), 'u');
+  ASSERT_EQ(RecordRead(address, read.data(), 0), 0);
+  EXPECT_EQ(read[4], 'a');
+  EXPECT_EQ(read[0], 1);  // numbered by the add
+  const int32_t block = address >> 16;
+  struct Case {
+    int32_t address;
+    int16_t lock_mode;
+    int16_t status;
+  } cases[] = {
+      {0, 0, kStatusNoRecord},
+      {address + 28, 0, kStatusNoRecord},                        // the free slot after it
+      {address + 1, 0, kStatusNotDataBlock},                     // inside a slot
+      {(block << 16) | (20 + 54 * 28), 0, kStatusNotDataBlock},  // past the last of 54 slots
+      {address, 6, kStatusNoRecord},                             // no such lock mode
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> untouched(record.size(), 'u');
+    EXPECT_EQ(RecordRead(c.address, untouched.data(), c.lock_mode), c.status) << c.address;
+    EXPECT_EQ(untouched, std::vector<uint8_t>(record.size(), 'u'));
+  }
+  EXPECT_EQ(RecordDeleteCore(address + 28), kStatusNoRecord);
+  EXPECT_EQ(IsamRecordCount(slot_), 1);
+}
+
+}  // namespace
+}  // namespace cardora::isam
