@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "isam/core/file_layout.h"
+#include "isam/isam.h"
 
 namespace {
 
@@ -555,6 +556,35 @@ TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
   EXPECT_GE(seconds, 1.8);
   EXPECT_LT(seconds, 10.0);
   EXPECT_EQ(Run({"show", Db(), "held"}).exit_status, 0);
+}
+
+TEST_F(CardoraDbTest, InfoAndCheckServeAnyFileOfTheEngine) {
+  using namespace cardora::isam;
+  const std::string path = Path("parts.dat").string();
+  {
+    std::vector<FieldDef> fields = {{"code", 5, 0, 0}, {"name", 14, 40, 0}};
+    int32_t block_size = 0;
+    int32_t initial_size = 0;
+    int16_t slot = 0;
+    ASSERT_EQ(IsamCreate(path, block_size, initial_size, fields, 1, slot), 0);
+    ASSERT_EQ(IsamCreateIndex(slot, "by code", 1, {"code"}), 0);
+    uint8_t record[44] = {7, 0, 0, 0, 'b', 'o', 'l', 't'};
+    ASSERT_EQ(IsamAdd(slot, record, 1), 0);
+    ASSERT_EQ(IsamClose(slot), 0);
+  }
+  const auto before = Snapshot(path);
+  Result info = Run({"info", path});
+  EXPECT_EQ(info.exit_status, 0) << info.err;
+  EXPECT_NE(info.out.find("  name  type 14, 40 bytes at offset 4"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  by code  unique keys, key of 4 bytes"), std::string::npos) << info.out;
+  EXPECT_EQ(Run({"check", path}).exit_status, 0);
+  EXPECT_EQ(Run({"count", path}).out, "1\n");
+  Result list = Run({"list", path});
+  EXPECT_EQ(list.exit_status, 1);
+  ExpectOneLineMessage(list);
+  EXPECT_NE(list.err.find("is not a card database"), std::string::npos) << list.err;
+  EXPECT_EQ(Run({"add", path, "x"}).exit_status, 1);
+  EXPECT_TRUE(Snapshot(path).first == before.first);
 }
 
 }  // namespace
