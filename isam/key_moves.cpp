@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,9 @@ int16_t EnterKey(Place& place, int16_t position, bool last_record) {
   const int32_t chain = place.leaf.Chain(position);
   if (!last_record || chain == 0) return kStatusOk;
   int32_t group = chain;
-  for (int32_t step = 0;; ++step) {
-    if (step >= kLongestWalk) return kStatusDamagedList;
+  std::set<int32_t> visited;
+  for (;;) {
+    if (!visited.insert(group).second) return kStatusDamagedList;  // a chain in a circle
     Group loaded;
     const int16_t status = GroupLoad(group, loaded);
     if (status != kStatusOk) return status;
@@ -233,7 +235,8 @@ int16_t Locate(const uint8_t* key, int32_t record_address, Place& place) {
   if (status != kStatusOk) return status;
   const int16_t position = place.position;
   const int32_t leaf = place.leaf.block;
-  for (int64_t walked = 0; walked < int64_t{kLongestWalk} * 16; ++walked) {
+  std::set<int32_t> groups;
+  for (;;) {
     if (place.record == record_address) return kStatusOk;
     Step step;
     status = NextRecord(place, true, step);
@@ -241,8 +244,11 @@ int16_t Locate(const uint8_t* key, int32_t record_address, Place& place) {
     if (step == Step::kEnd || place.position != position || place.leaf.block != leaf) {
       return kStatusKeyVanished;
     }
+    // Each group of the key's chain once: a chain in a circle is damage.
+    if (place.in_group && place.group_offset == 0 && !groups.insert(place.group.address).second) {
+      return kStatusDamagedList;
+    }
   }
-  return kStatusDamagedList;
 }
 
 // The cursor's remembered place, when it is still sound.

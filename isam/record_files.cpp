@@ -278,10 +278,11 @@ int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& i
   if (initial_size > 0) {
     const int64_t rounded = (static_cast<int64_t>(initial_size) + chosen - 1) / chosen * chosen;
     const int32_t free_space = services::DiskFreeOfPath(file_name);
-    // Block numbers end at 65535.
-    if (rounded > static_cast<int64_t>(kHighestBlock) * chosen) return kStatusNoBlockSize;
-    if (free_space >= 0 && rounded > free_space) {
-      initial_size = free_space;
+    // Block numbers end at 65535: more blocks than that cannot be had either.
+    const int64_t largest = static_cast<int64_t>(kHighestBlock) * chosen;
+    if (rounded > largest || (free_space >= 0 && rounded > free_space)) {
+      initial_size = static_cast<int32_t>(std::min<int64_t>(free_space >= 0 ? free_space : largest,
+                                                            std::min<int64_t>(largest, INT32_MAX)));
       return kStatusDiskFull;
     }
     initial_size = static_cast<int32_t>(rounded);

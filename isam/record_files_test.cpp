@@ -117,6 +117,12 @@ TEST_F(RecordFilesTest, CreateRefusesBadDefinitionsAndLeavesNoFile) {
   int32_t initial_size = 0;
   int16_t slot = 0;
   EXPECT_EQ(IsamCreate("", block_size, initial_size, fields, 1, slot), kStatusCannotOpen);
+  // More than the disk or the block numbers allow.
+  int32_t too_much = INT32_MAX;
+  EXPECT_EQ(IsamCreate(dir_.File("huge.dat"), block_size, too_much, fields, 1, slot),
+            kStatusDiskFull);
+  EXPECT_LT(too_much, INT32_MAX);
+  EXPECT_EQ(services::FileExists(dir_.File("huge.dat")), 0);
   const std::string path = dir_.File("twice.dat");
   ASSERT_EQ(IsamCreate(path, block_size, initial_size, fields, 1, slot), 0);
   const std::vector<uint8_t> before = FileBytes(path);
