@@ -379,10 +379,18 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
   Place place;
   Step step = Step::kFound;
   if (step_mode) {
-    status = remembered ? FromCursor(place)
-                        : Locate(own_key.data(), engine.file_state.current_record, place);
-    if (status == kStatusOk && remembered && place.record != engine.file_state.current_record) {
-      status = kStatusKeyVanished;
+    const int32_t current = engine.file_state.current_record;
+    status = remembered ? FromCursor(place) : Locate(own_key.data(), current, place);
+    if (remembered && (status != kStatusOk || place.record != current)) {
+      // A remembered place that does not hold the record: found again from
+      // the record's key.
+      std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
+      status = RecordRead(current, record.data(), 1);
+      if (status != kStatusOk) return status;
+      own_key.assign(static_cast<std::size_t>(Params().key_length), 0);
+      KeyBuild(record.data(), own_key.data());
+      place = Place();
+      status = Locate(own_key.data(), current, place);
     }
     if (status != kStatusOk) return status;
     status = NextRecord(place, mode == kStepNext, step);
@@ -637,7 +645,7 @@ void LandingFromCursor() {
 }
 
 int16_t LandingCheck(const uint8_t* record) {
-  if (!LandingHeld()) return kStatusOk;
+  if (!LandingHeld() || Engine().index_name.empty()) return kStatusOk;
   const EngineGlobals& engine = Engine();
   const CursorState& cursor = engine.cursor_state;
   const int32_t key_length = Params().key_length;
