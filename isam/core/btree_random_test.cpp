@@ -76,6 +76,27 @@ TEST_P(BtreeRandomTest, MatchesOrderedModel) {
       dups_model.emplace(dk, address);
       records[address] = {uk, dk};
       addresses.push_back(address);
+    } else if (random() % 4 == 0) {
+      // An update that changes the duplicates key only.
+      const int32_t address = addresses[random() % addresses.size()];
+      auto& keys = records[address];
+      std::vector<uint8_t> old_record(keys.first.begin(), keys.first.end());
+      old_record.insert(old_record.end(), keys.second.begin(), keys.second.end());
+      std::vector<uint8_t> new_record = old_record;
+      const std::string d = Text(100 + static_cast<int32_t>(random() % 400), 3);
+      std::fill(new_record.begin() + kKeyLength, new_record.end(), '.');
+      std::copy(d.begin(), d.end(), new_record.begin() + kKeyLength);
+      ASSERT_EQ(IndexUpdateAll(old_record.data(), new_record.data(), address), 0) << "op " << op;
+      RewriteRecord(address, new_record);
+      auto range = dups_model.equal_range(keys.second);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == address) {
+          dups_model.erase(it);
+          break;
+        }
+      }
+      keys.second.assign(new_record.begin() + kKeyLength, new_record.end());
+      dups_model.emplace(keys.second, address);
     } else {
       const size_t pick = random() % addresses.size();
       const int32_t address = addresses[pick];

@@ -257,6 +257,13 @@ class BtreeFile : public ::testing::Test {
     Put32(b, at + 12, static_cast<int64_t>(crc));
   }
 
+  // Rewrites a stored record in place; the indexes are not touched.
+  void RewriteRecord(int32_t address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> b = ReadBlock(RecordAddressBlock(address));
+    PutRecord(b, RecordAddressOffset(address), data);
+    WriteBlock(RecordAddressBlock(address), b);
+  }
+
   // Frees a record's slot; the indexes are not touched.
   void DropRecord(int32_t address) {
     int32_t block = RecordAddressBlock(address);
