@@ -587,4 +587,41 @@ TEST_F(CardoraDbTest, InfoAndCheckServeAnyFileOfTheEngine) {
   EXPECT_TRUE(Snapshot(path).first == before.first);
 }
 
+TEST_F(CardoraDbTest, DamagedFilesGiveMessagesNeverACrashOrAChange) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  auto cards = ThousandCards();
+  cards.resize(300);
+  WriteFile(Path("in.csv"), AsCsv(cards));
+  ASSERT_EQ(Run({"import", Db(), Path("in.csv").string()}).exit_status, 0);
+  const std::string sound = ReadFile(Db());
+  std::mt19937 random(99);
+  const std::vector<std::vector<std::string>> commands = {
+      {"check"}, {"info"}, {"count"}, {"list"}, {"export", "-"}, {"show", "A"}};
+  for (int copy = 0; copy < 24; ++copy) {
+    std::string damaged = sound;
+    if (copy % 6 == 5) {
+      damaged.resize(random() % damaged.size());
+    } else {
+      // A burst of changed bytes somewhere after the first 16 header bytes.
+      const std::size_t at = 16 + random() % (damaged.size() - 64);
+      const int count = 1 + static_cast<int>(random() % 24);
+      for (int i = 0; i < count; ++i)
+        damaged[at + random() % 48] = static_cast<char>(random());
+    }
+    const std::string path = Path("damaged" + std::to_string(copy) + ".dat").string();
+    WriteFile(path, damaged);
+    for (const auto& command : commands) {
+      std::vector<std::string> arguments = {command[0], path};
+      arguments.insert(arguments.end(), command.begin() + 1, command.end());
+      Result result = Run(arguments);
+      SCOPED_TRACE(command[0] + " on copy " + std::to_string(copy));
+      EXPECT_LE(result.exit_status, 2) << result.err;
+      if (result.exit_status != 0) {
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+      }
+      EXPECT_TRUE(ReadFile(path) == damaged);
+    }
+  }
+}
+
 }  // namespace
