@@ -624,4 +624,34 @@ TEST_F(CardoraDbTest, DamagedFilesGiveMessagesNeverACrashOrAChange) {
   }
 }
 
+TEST_F(CardoraDbTest, AnImportThatFailsHalfWayTakesItsCardsBack) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  for (const char* id : {"K1", "K2", "K3"})
+    ASSERT_EQ(Run({"add", Db(), id}).exit_status, 0);
+  auto cards = ThousandCards();
+  cards.resize(200);
+  WriteFile(Path("in.csv"), AsCsv(cards));
+  // Another program holds the blocks the file will grow into, a few blocks on.
+  const int fd = ::open(Db().c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(fs::file_size(Db()) + 20 * 1536);
+  lock.l_len = 0;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  Result result = Run({"import", Db(), Path("in.csv").string(), "--lock-wait", "18"});
+  ::close(fd);
+  EXPECT_EQ(result.exit_status, 1);
+  ExpectOneLineMessage(result);
+  EXPECT_NE(result.err.find("cannot import card "), std::string::npos) << result.err;
+  // It failed after some cards were in.
+  EXPECT_EQ(result.err.find("card 1 of"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("remain"), std::string::npos) << result.err;
+  EXPECT_EQ(Run({"count", Db()}).out, "3\n");
+  EXPECT_EQ(Run({"list", Db()}).out, "K1\nK2\nK3\n");
+  Result check = Run({"check", Db()});
+  EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
 }  // namespace
