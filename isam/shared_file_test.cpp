@@ -128,9 +128,10 @@ TEST_F(SharedFileTest, SoftLocksOfAnotherProgram) {
 
   // Mode 4 waits LockWait ticks for the lock to go, then gives up.
   EXPECT_EQ(IsamSetLockWait(18), 18);
+  ASSERT_EQ(IsamGoto(slot, address), 0);
   Record read(kCardLength, 'u');
   const int32_t start = services::TickCount();
-  EXPECT_EQ(IsamReadAt(slot, address, read.data(), 4), kStatusBusy);
+  EXPECT_EQ(IsamRead(slot, read.data(), 4), kStatusBusy);
   const int32_t waited = services::TickCount() - start;
   EXPECT_GE(waited, 18);
   EXPECT_LT(waited, 18 * 5);
