@@ -84,9 +84,17 @@ int16_t TakeNewBlock(int32_t& block, int32_t& slot_offset) {
   int16_t status = BlockAlloc(fresh);
   if (status != kStatusOk) return status;
   status = LockBlock(fresh, kWaitOnce);
-  if (status != kStatusOk) return status;
+  if (status != kStatusOk) {
+    BlockFree(fresh);  // not left owned by nothing
+    return status;
+  }
   status = BlockListLink(fresh, kListData, 1, kLockNone);
-  if (status == kStatusOk) status = BlockIo(fresh, 1, kLockNone);
+  if (status != kStatusOk) {
+    UnlockBlock(fresh);
+    BlockFree(fresh);
+    return status;
+  }
+  status = BlockIo(fresh, 1, kLockNone);
   if (status != kStatusOk) {
     UnlockBlock(fresh);
     return status;
