@@ -318,8 +318,13 @@ int16_t RecordDeleteCore(int32_t record_address) {
   status = IndexKeysRemove(record.data(), record_address);
   if (status != kStatusOk) return finish(status);
 
+  // Until the slot is written free, a failure puts the keys back.
+  auto keys_back = [&](int16_t result) {
+    IndexKeysInsert(record.data(), record_address);
+    return finish(result);
+  };
   status = BlockIo(block, 1, kLockNone);
-  if (status != kStatusOk) return finish(status);
+  if (status != kStatusOk) return keys_back(status);
   uint8_t* buffer = BlockBuffer();
   const int32_t old_first_free = ReadLong(buffer, data_block::kFirstFreeSlot);
   std::memset(buffer + at, 0, static_cast<std::size_t>(SlotSize(RecordLength())));
@@ -338,12 +343,11 @@ int16_t RecordDeleteCore(int32_t record_address) {
   }
   const bool now_empty = RecordsInBuffer() == 0;
   if (status == kStatusOk) status = BlockIo(block, 0, kLockNone);
+  if (status != kStatusOk) return keys_back(status);
   // The list links are changed in place in the file, after the block is
   // written, so the write does not undo them.
   int32_t unlinked = block;
-  if (status == kStatusOk && now_empty) {
-    status = BlockListLink(unlinked, kListData, 0, kLockNone);
-  }
+  if (now_empty) status = BlockListLink(unlinked, kListData, 0, kLockNone);
   if (status == kStatusOk) status = AddToRecordCount(-1);
   return finish(status);
 }
