@@ -29,6 +29,16 @@ namespace {
 
 constexpr int kExitInterrupted = 130;
 
+// Writes "cardora-db: message" as one line: control characters that came in
+// with names or ids are shown as '?', so the message never spans lines.
+void PrintMessage(std::ostream& err, const std::string& message) {
+  std::string line = "cardora-db: " + message;
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  err << line << "\n";
+}
+
 // A failure of a command: the one line for standard error and the exit status.
 struct Failure {
   std::string message;
@@ -426,20 +436,20 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
   DatabaseInfo info;
   if (auto reason = ReadDatabaseInfo(path, false, info)) {
-    err << "cardora-db: " << path << ": " << *reason << "\n";
+    PrintMessage(err, path + ": " + *reason);
     return kExitUnreadable;
   }
   isam::IntegrityReport report;
   const int16_t status = isam::IntegrityCheck(path, report);
   if (status != 0) {
-    err << "cardora-db: " << path << ": cannot be checked: " << StatusText(status) << "\n";
+    PrintMessage(err, path + ": cannot be checked: " + StatusText(status));
     return kExitUnreadable;
   }
   if (!report.Clean()) {
     out << report.Text();
     if (report.truncated) out << "(more findings not shown)\n";
-    err << "cardora-db: " << path << ": " << report.findings.size()
-        << (report.truncated ? " or more" : "") << " findings\n";
+    PrintMessage(err, path + ": " + std::to_string(report.findings.size()) +
+                          (report.truncated ? " or more" : "") + " findings");
     return kExitFailure;
   }
   out << path << ": clean: " << report.blockCount << " blocks, " << report.recordCount
@@ -453,7 +463,7 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
                  std::ostream& err) {
   CommandLine line;
   if (auto reason = ParseCommandLine(arguments, line)) {
-    err << "cardora-db: " << *reason << " (cardora-db --help shows the usage)\n";
+    PrintMessage(err, *reason + " (cardora-db --help shows the usage)");
     return kExitUsage;
   }
   if (line.help) {
@@ -464,12 +474,12 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
   if (line.command == "info") {
     auto failure = Info(line, out);
     if (!failure) return 0;
-    err << "cardora-db: " << failure->message << "\n";
+    PrintMessage(err, failure->message);
     return failure->exit_status;
   }
   SignalGuard signals;
   if (const int16_t status = StartEngine(line.lock_wait.value_or(-1))) {
-    err << "cardora-db: cannot start the engine: " << StatusText(status) << "\n";
+    PrintMessage(err, "cannot start the engine: " + StatusText(status));
     return kExitFailure;
   }
   std::optional<Failure> failure;
@@ -491,7 +501,7 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     failure = Count(line, out);
   }
   if (!failure) return 0;
-  err << "cardora-db: " << failure->message << "\n";
+  PrintMessage(err, failure->message);
   return failure->exit_status;
 }
 

@@ -427,6 +427,9 @@ TEST_F(CardoraDbTest, WrongArgumentsAndFilesGiveOneLineAndChangeNothing) {
       {{"import", Db(), Path("none.csv").string()}, 1, "cannot be opened"},
       {{"export", Db(), Db() + ".csv", "--format", "csv"}, 0, ""},
       {{"export", Db(), Db(), "--format", "csv"}, 1, "is the database itself"},
+      // Names and ids from the command line never break the message's line.
+      {{"show", Db(), "a\nb"}, 1, "id \"a?b\": the control character U+000A"},
+      {{"two\nlines", Db()}, 2, "unknown command \"two?lines\""},
   };
   for (const Case& c : cases) {
     Result result = Run(c.arguments);
