@@ -56,9 +56,11 @@ std::string Trimmed(const std::string& name) {
 }
 
 // The whole file, at most kPictureFileLimit bytes. 0, 53 when it cannot be
-// opened, 7 when it is larger than the limit.
+// opened or is not a plain file, 7 when it is larger than the limit.
 int16_t ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a named pipe is refused below instead of
+  // blocking the program until some writer appears.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return kShowFileMissing;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

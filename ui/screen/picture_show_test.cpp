@@ -3,7 +3,10 @@
 #include "ui/screen/picture_show.h"
 
 #include <gif_lib.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -498,6 +501,34 @@ TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
   EXPECT_EQ(PictureShow(directory_ + "/none.gif", 40, 40, 190, 220, -1, 0), 53);
   setenv("CARDORA_MEMORY", "1000", 1);  // no work area for the reader
   EXPECT_EQ(PictureShow(Write("ok.gif", gif), 40, 40, 190, 220, 0, 0), 7);
+}
+
+// A named pipe given as a picture or icon is no file to read: each routine
+// answers 53 at once instead of waiting for a writer that never comes. The
+// calls run in a child process, so that a wait shows as a failure here.
+TEST_F(PictureShowTest, NamedPipesAreRefusedWithoutWaiting) {
+  std::string pipe = directory_ + "/pipe.pcx";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = PictureShow(pipe, 40, 40, 190, 220, 0, 0) == 53 && IconShow(pipe, 0, 0, 0) == 53 &&
+              DeskTopShow(pipe) == 53;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int tries = 0; tries < 300 && done == 0; ++tries) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done == 0) usleep(100 * 1000);
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "reading the pipe waited for a writer";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a result other than 53";
 }
 
 TEST_F(PictureShowTest, EveryCorpusPictureIsShownInTheCardBoxOrRefused) {
