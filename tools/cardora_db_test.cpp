@@ -69,6 +69,9 @@ class CardoraDbTest : public ::testing::Test {
       ::dup2(in_fd, 0);
       ::dup2(out_fd, 1);
       ::dup2(err_fd, 2);
+      for (int fd : {in_fd, out_fd, err_fd}) {
+        if (fd > 2) ::close(fd);
+      }
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(CARDORA_DB_PROGRAM));
       for (const auto& a : arguments)
@@ -98,6 +101,30 @@ class CardoraDbTest : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// Whether process pid has path open for writing, asked until it has (true)
+// or ten seconds have passed (false).
+bool WaitUntilOpenForWriting(pid_t pid, const std::string& path) {
+  const fs::path wanted = fs::canonical(path);
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+      std::error_code link_error;
+      if (fs::read_symlink(entry.path(), link_error) != wanted) continue;
+      std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" +
+                         entry.path().filename().string());
+      std::string key;
+      std::string flags;
+      while (info >> key >> flags) {
+        if (key == "flags:" && (std::stoi(flags, nullptr, 8) & O_ACCMODE) == O_RDWR) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 // One line on standard error, and it names the program.
 void ExpectOneLineMessage(const Result& result) {
@@ -504,7 +531,7 @@ TEST_F(CardoraDbTest, CtrlCEndsALockWaitCleanly) {
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
   const std::string before = ReadFile(Db());
   // Another program holds the header.
-  const int fd = ::open(Db().c_str(), O_RDWR);
+  const int fd = ::open(Db().c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -514,7 +541,10 @@ TEST_F(CardoraDbTest, CtrlCEndsALockWaitCleanly) {
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
 
   const pid_t pid = Start({"add", Db(), "x", "--lock-wait", "18"}, "", 7);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Once the program has the database open for writing it is past its
+  // checks and waits for the header; a little later still it is waiting.
+  EXPECT_TRUE(WaitUntilOpenForWriting(pid, Db()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program did not wait for the lock";
   ::kill(pid, SIGINT);
@@ -537,7 +567,7 @@ TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
   const std::size_t at = bytes.find("HELD-CARD-TEXT");
   ASSERT_NE(at, std::string::npos);
   // Another program holds the card's data block.
-  const int fd = ::open(Db().c_str(), O_RDWR);
+  const int fd = ::open(Db().c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -635,7 +665,7 @@ TEST_F(CardoraDbTest, AnImportThatFailsHalfWayTakesItsCardsBack) {
   cards.resize(200);
   WriteFile(Path("in.csv"), AsCsv(cards));
   // Another program holds the blocks the file will grow into, a few blocks on.
-  const int fd = ::open(Db().c_str(), O_RDWR);
+  const int fd = ::open(Db().c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   struct flock lock {};
   lock.l_type = F_WRLCK;
