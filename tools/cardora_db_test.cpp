@@ -427,6 +427,13 @@ TEST_F(CardoraDbTest, ReadingCommandsLeaveTheFileAsItWas) {
   EXPECT_NE(info.out.find("records: 2 of 556 bytes"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("open count: 0"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("  id  duplicates allowed"), std::string::npos) << info.out;
+  // The card definition: three text fields at 0, 6 and 31 in 1536-byte blocks.
+  EXPECT_NE(info.out.find("blocks of 1536 bytes"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  id  type 15, 6 bytes at offset 0\n"
+                          "  picture  type 15, 25 bytes at offset 6\n"
+                          "  info  type 15, 525 bytes at offset 31\n"),
+            std::string::npos)
+      << info.out;
 }
 
 TEST_F(CardoraDbTest, WrongArgumentsAndFilesGiveOneLineAndChangeNothing) {
