@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -445,6 +446,49 @@ TEST_F(BlockAccessTest, IndexDirectoryAndNodeList) {
   EXPECT_EQ(Get32(raw, second_entry + 43), a);
   EXPECT_EQ(Get32(raw, a * kSize + 6), 0);
   EXPECT_EQ(NodeListLink(b, kBlockDuplicates, 0, kLockNone), kStatusDamagedList);
+}
+
+// Entries whose segments do not make up their key are refused when the index
+// is selected: key comparison would otherwise read past the keys.
+TEST_F(BlockAccessTest, DamagedIndexEntriesAreRefused) {
+  constexpr int32_t kRecord = 600;
+  const struct {
+    const char* what;
+    int32_t segments, offset, length, type, key;
+    int16_t status;
+  } cases[] = {
+      {"sound", 1, 0, 6, 15, 6, 0},
+      {"segment longer than the key", 1, 0, 1000, 15, 6, kStatusWrongBlockType},
+      {"key longer than its segment", 1, 0, 6, 15, 7, kStatusWrongBlockType},
+      {"double of 2 bytes", 1, 0, 2, 7, 2, kStatusWrongBlockType},
+      {"type 0", 1, 0, 6, 0, 6, kStatusWrongBlockType},
+      {"no segments", 0, 0, 6, 15, 6, kStatusWrongBlockType},
+      {"fewer than 4 keys per leaf", 1, 0, kRecord, 15, kRecord, kStatusWrongBlockType},
+      {"key of the largest length", 1, 0, INT32_MAX, 14, INT32_MAX, kStatusWrongBlockType},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = EmptyFile(3);
+    Put32(file, 84, kRecord);
+    Put32(file, 100, 2);
+    Put16(file, 104, 1);
+    const std::size_t entry = 2 * kSize + 10;
+    Put16(file, 2 * kSize, 2);
+    std::memcpy(file.data() + entry, "id", 2);
+    Put16(file, entry + 35, c.segments);
+    Put32(file, entry + 37, c.key);
+    Put32(file, entry + 64, c.offset);
+    Put32(file, entry + 68, c.length);
+    Put16(file, entry + 72, c.type);
+    Write(file);
+    Attach();
+    FileState state = FileState::FromBytes(Engine().slots[1].file_state);
+    state.record_length = kRecord;
+    Engine().slots[1].file_state = state.ToBytes();
+    EXPECT_EQ(FileSelect(1, "id", false, false), c.status) << c.what;
+    EXPECT_EQ(Engine().lookup_directory_block, 0) << c.what;  // its locks are given back
+    EXPECT_EQ(Raw(), file) << c.what;
+    EngineReset();
+  }
 }
 
 }  // namespace

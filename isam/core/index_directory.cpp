@@ -47,6 +47,31 @@ int32_t EntrySizeAt(int32_t offset) {
   return offset + size > block_size ? -1 : size;
 }
 
+// Whether the entry at offset in the directory in the buffer describes a
+// key the tree code can work with: segments of a length that their type's
+// comparison reads in full, together as long as the key, and a key of which
+// a leaf holds at least four. A damaged entry would make key comparison read
+// past the keys. (Key building keeps to the record by itself.)
+bool EntrySound(int32_t offset) {
+  const EngineGlobals& engine = Engine();
+  const uint8_t* entry = BlockBuffer() + offset;
+  const int32_t key_length = ReadLong(entry, index_entry::kKeyLength);
+  const int16_t segments = ReadWord(entry, index_entry::kSegmentCount);
+  if (segments < 1 || key_length < 1 || key_length > engine.file_state.block_size) return false;
+  if (LeafCapacity(engine.file_state.block_size, key_length) < kMinimumLeafCapacity) return false;
+  int64_t total = 0;
+  for (int16_t i = 0; i < segments; ++i) {
+    const uint8_t* segment = entry + index_entry::kSegments + key_segment::kSize * i;
+    const int64_t length = ReadLong(segment, key_segment::kLength);
+    const int16_t type = ReadWord(segment, key_segment::kType);
+    if (type == kFieldTypeVariableTail || length < 1 || length < ImpliedFieldLength(type)) {
+      return false;
+    }
+    total += length;
+  }
+  return total == key_length;
+}
+
 std::string EntryName(int32_t offset) {
   return TrimTrailing(
       std::string(reinterpret_cast<const char*>(BlockBuffer() + offset), index_entry::kNameLength));
@@ -125,6 +150,7 @@ int16_t IndexLookup() {
     }
     offset += size;
   }
+  if (status == kStatusOk && result == 0 && !EntrySound(offset)) status = kStatusWrongBlockType;
   if (status != kStatusOk || result != 0) {
     IndexLookupRelease();
     return status != kStatusOk ? status : result;

@@ -18,14 +18,16 @@ int16_t IndexNamesLoad();
 // are still held, block 0's range and the directory block's first 10 bytes
 // (the caller releases them with IndexLookupRelease). 1 not found, or a
 // negative status (-23 for a name that is empty or longer than 30
-// characters, or a file without indexes); both locks are then released.
+// characters, or a file without indexes; -11 for an entry of that name whose
+// segments do not make up a key the tree can hold);
+// both locks are then released.
 // Uses the block buffer: it holds the directory block afterwards.
 int16_t IndexLookup();
 // Releases the two locks a successful IndexLookup left held.
 void IndexLookupRelease();
 
 // IndexLookup, then the segments of the entry into IndexParams; releases
-// both locks. 0, or -23 when there is no such index.
+// both locks. 0, -23 when there is no such index, or IndexLookup's status.
 int16_t IndexSelectCore();
 
 // The per-index lock: the first 10 bytes of the directory block are locked
