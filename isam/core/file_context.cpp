@@ -149,16 +149,18 @@ constexpr int64_t kTowardLink = 6;
 int16_t DoublyInsert(int32_t block, int64_t head_position, int64_t tail_position,
                      int64_t count_position) {
   const int64_t at = BlockPosition(block);
-  int16_t status = WriteLongAt(at + kAwayLink, block);
-  if (status == kStatusOk) status = WriteLongAt(at + kTowardLink, block);
-  if (status != kStatusOk) return status;
-
+  // The head is checked before the block's links change: a block that is the
+  // head already would otherwise lose the rest of the list.
   int32_t old_head = 0;
-  status = ReadLongAt(head_position, old_head);
+  int16_t status = ReadLongAt(head_position, old_head);
   if (status != kStatusOk) return status;
   if (old_head != 0 && (!BlockNumberValid(old_head) || old_head == block)) {
     return kStatusDamagedList;
   }
+  status = WriteLongAt(at + kAwayLink, block);
+  if (status == kStatusOk) status = WriteLongAt(at + kTowardLink, block);
+  if (status != kStatusOk) return status;
+
   if (old_head != 0) {
     if (LockBlock(old_head, kWaitOnce) != kStatusOk) return kStatusLockFailed;
     status = WriteLongAt(BlockPosition(old_head) + kTowardLink, block);

@@ -189,6 +189,10 @@ TEST_F(BlockAccessTest, DataListInsertAndRemove) {
   EXPECT_EQ(Get32(raw, second * kSize + 2), first);  // second.Older
   EXPECT_EQ(Get32(raw, first * kSize + 6), second);  // first.Newer
 
+  // Inserting the head again is refused and leaves the list as it was.
+  EXPECT_EQ(BlockListLink(second, kListData, 1, kLockNone), kStatusDamagedList);
+  EXPECT_EQ(Raw(), raw);
+
   ASSERT_EQ(BlockListLink(first, kListData, 0, kLockNone), 0);
   raw = Raw();
   EXPECT_EQ(Get32(raw, 114), second);
@@ -440,6 +444,8 @@ TEST_F(BlockAccessTest, IndexDirectoryAndNodeList) {
   EXPECT_EQ(Get32(raw, a * kSize + 6), b);  // PrevInIndex, toward NodesFirst
   EXPECT_EQ(Get32(raw, dir + 10 + 43), 0);  // the other index is untouched
   EXPECT_EQ(params.nodes_first, b);
+  EXPECT_EQ(NodeListLink(b, kBlockDuplicates, 1, kLockNone), kStatusDamagedList);
+  EXPECT_EQ(Raw(), raw);
 
   ASSERT_EQ(NodeListLink(b, kBlockDuplicates, 0, kLockNone), 0);
   raw = Raw();
