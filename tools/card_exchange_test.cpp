@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace cardora::tools {
 namespace {
@@ -75,6 +76,41 @@ TEST(CardExchangeTest, ReadsCrLfTextAndLenientLayout) {
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(std::string(cards[0].id, 6), "AB    ");
   EXPECT_EQ(std::string(cards[0].info, 27), "l1" + std::string(23, ' ') + "l2");
+}
+
+TEST(CardExchangeTest, MangledInputIsReadOrRefusedWithALine) {
+  const std::string samples[] = {
+      "id,picture,text\r\nA1,p.gif,\"a, \"\"b\"\"\nc\xC3\xA9\"\r\nB,,x\r\n",
+      "{\"id\": \"A1\", \"picture\": \"p\", \"lines\": [\"a\\\"b\", \"\\u00e9\"]}\n{\"id\": "
+      "\"B\"}\n"};
+  const ExchangeFormat formats[] = {ExchangeFormat::kCsv, ExchangeFormat::kJsonLines};
+  std::mt19937 random(7);
+  const std::string alphabet = ",\"\n\r\\{}[]: u0\xC3\xA9\xFF";
+  for (int f = 0; f < 2; ++f) {
+    for (int round = 0; round < 3000; ++round) {
+      std::string input = samples[f];
+      const int edits = 1 + static_cast<int>(random() % 4);
+      for (int e = 0; e < edits; ++e) {
+        const std::size_t at = random() % (input.size() + 1);
+        switch (random() % 3) {
+          case 0:
+            input.insert(at, 1, alphabet[random() % alphabet.size()]);
+            break;
+          case 1:
+            if (at < input.size()) input.erase(at, 1);
+            break;
+          default:
+            if (at < input.size()) input[at] = alphabet[random() % alphabet.size()];
+        }
+      }
+      std::vector<app::CardRecord> cards;
+      auto error = ReadCards(input, formats[f], cards);
+      if (error) {
+        EXPECT_EQ(error->rfind("line ", 0), 0u) << *error;
+        EXPECT_TRUE(cards.empty());
+      }
+    }
+  }
 }
 
 }  // namespace
