@@ -34,6 +34,12 @@ struct GifCloser {
 
 constexpr int kGraphicControlMinLength = 4;
 
+// An interlaced image must be decoded almost whole to reach even its first
+// rows (the odd rows come last), however few of them are kept. Beyond this
+// many pixels a small file of long runs would hold the program for tens of
+// seconds, so such images are refused.
+constexpr int64_t kInterlacedPixelLimit = int64_t{1} << 26;
+
 }  // namespace
 
 DecodedPicture DecodeGif(std::span<const uint8_t> file, const PictureLimits& limits) {
@@ -90,6 +96,10 @@ DecodedPicture DecodeGif(std::span<const uint8_t> file, const PictureLimits& lim
   const GifImageDesc& image = gif->Image;
   if (image.Width <= 0 || image.Height <= 0 || image.Width > kPictureMaxDimension ||
       image.Height > kPictureMaxDimension) {
+    picture.status = kPictureBadSize;
+    return picture;
+  }
+  if (image.Interlace && static_cast<int64_t>(image.Width) * image.Height > kInterlacedPixelLimit) {
     picture.status = kPictureBadSize;
     return picture;
   }

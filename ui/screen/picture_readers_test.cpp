@@ -144,6 +144,25 @@ TEST(PictureReaders, GifRowsComeOutInPlaceInterlacedOrNotAndTransparencyIsKept) 
   EXPECT_TRUE(boxed.IsOpaque(4, 8));
 }
 
+// Interlaced rows come in four passes, the odd ones last, so even the top
+// rows of a box need nearly the whole image decoded. A file of some tens of
+// kilobytes can hold billions of pixels of one colour; past 2^26 pixels an
+// interlaced image is refused instead of decoded, while the same image stored
+// row by row (of which only the kept rows are decoded) is still shown.
+TEST(PictureReaders, HugeInterlacedGifIsRefusedBeforeDecoding) {
+  std::vector<uint8_t> file = Gif(8192, 8193, false, -1, [](int, int) { return 6; });
+  constexpr size_t kImageDescriptor = 6 + 7 + 16 * 3;
+  ASSERT_EQ(file[kImageDescriptor], 0x2C);
+  DecodedPicture rows = DecodeGif(file, {151, 181});
+  ASSERT_EQ(rows.status, kPictureOk);
+  EXPECT_EQ(rows.indices, std::vector<uint8_t>(148 * 180, 6));  // kept from the image at 3, 1
+
+  file[kImageDescriptor + 9] |= 0x40;  // the interlace flag
+  DecodedPicture interlaced = DecodeGif(file, {151, 181});
+  EXPECT_EQ(interlaced.status, kPictureBadSize);
+  EXPECT_FALSE(interlaced.HasPixels());
+}
+
 TEST(PictureReaders, BmpRunLengthMovesLeaveSkippedPixelsUndrawn) {
   // 6 x 3, bottom row first: a run of 2, a move right 1 and up 1, a literal
   // run of 3 (padded), end of line, then end of picture.
