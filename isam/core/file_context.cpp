@@ -126,10 +126,15 @@ int16_t SinglyRemove(int32_t block, const ListPlace& place, int16_t list_type) {
     if (lock_link) UnlockFileRange(position, 4);
     if (status != kStatusOk) return status;
     if (link == block) {
-      status = LockBlock(predecessor, kWaitForever);
-      if (status != kStatusOk) return kStatusLockFailed;
+      // The head lies in block 0, whose range the caller holds for every
+      // list change, possibly only its first 512 bytes (a file being
+      // created): locking it again under the block size would be refused.
+      const bool lock_predecessor = predecessor != 0;
+      if (lock_predecessor && LockBlock(predecessor, kWaitForever) != kStatusOk) {
+        return kStatusLockFailed;
+      }
       status = WriteLongAt(position, own_link);
-      UnlockBlock(predecessor);
+      if (lock_predecessor) UnlockBlock(predecessor);
       if (status != kStatusOk) return status;
       return AddToCount(place.count, -1);
     }

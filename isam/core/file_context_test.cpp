@@ -148,6 +148,24 @@ TEST_F(BlockAccessTest, FreeListIsAStack) {
   EXPECT_EQ(block, 4);
 }
 
+// A new file's creation holds only the header's first 512 bytes while it
+// takes blocks from the free list: taking the list's head must not need
+// block 0's range under another length.
+TEST_F(BlockAccessTest, AllocFromTheFreeListUnderTheHeaderLock) {
+  Write(EmptyFile(2));
+  Attach();
+  ASSERT_EQ(LockFileRange(0, 512, kWaitOnce), 0);
+  ASSERT_EQ(BlockFree(2), 0);
+  int32_t block = 0;
+  EXPECT_EQ(BlockAlloc(block), 0);
+  EXPECT_EQ(block, 2);
+  UnlockFileRange(0, 512);
+  const std::vector<uint8_t> raw = Raw();
+  EXPECT_EQ(Get32(raw, 106), 0);  // FreeHead
+  EXPECT_EQ(Get32(raw, 110), 0);  // FreeCount
+  EXPECT_EQ(raw.size(), 3u * kSize);
+}
+
 TEST_F(BlockAccessTest, FreeOfTheBlockJustPastTheEndGrowsTheFile) {
   Write(EmptyFile(3));
   Attach();
