@@ -294,13 +294,13 @@ int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& i
   slot = opened;
   status = FileSelect(slot, "", false, false);
   if (status == kStatusOk) {
-    // The header's first 512 bytes, as at open: the block size changes
-    // while the lock is held.
-    constexpr auto kHeaderBytes = static_cast<int32_t>(file_header::kHeaderBytes);
-    status = LockFileRange(0, kHeaderBytes, kWaitForever);
+    // Block 0's range at the chosen size from the start, so that the
+    // routines below lock the very same range again (a counted lock).
+    Engine().file_state.block_size = chosen;
+    status = LockBlock(0, kWaitForever);
     if (status == kStatusOk) {
       status = BuildNewFile(chosen, initial_size, fields, count, record_length);
-      UnlockFileRange(0, kHeaderBytes);
+      UnlockFileRange(0, chosen);
     }
   }
   if (status != kStatusOk) {
