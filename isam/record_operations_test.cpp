@@ -157,6 +157,31 @@ TEST_F(RecordOperationsTest, DeleteMovesToTheNextRecordAndSlotsAreReused) {
   EXPECT_EQ(IntegrityFindings(path_), "");
 }
 
+TEST_F(RecordOperationsTest, DeleteInPhysicalOrderMovesToTheNextSlot) {
+  const int16_t slot = CreateCardFile(path_);
+  for (const char* id : {"p", "q", "r", "s", "t"})
+    ASSERT_EQ(AddCard(slot, id), 0);
+  ASSERT_EQ(IsamSelectIndex(slot, ""), 0);
+  EXPECT_EQ(WalkForward(slot), "p q r s t ");
+  ASSERT_EQ(IsamFirst(slot), 0);
+  ASSERT_EQ(IsamNext(slot), 0);  // "q", the second slot of the first block
+  ASSERT_EQ(IsamDelete(slot), 0);
+  EXPECT_EQ(CurrentId(slot), "r");  // the first slot of the next block
+  ASSERT_EQ(IsamDelete(slot), 0);
+  EXPECT_EQ(CurrentId(slot), "s");
+  ASSERT_EQ(IsamFirst(slot), 0);
+  EXPECT_EQ(WalkForward(slot), "p s t ");
+  ASSERT_EQ(IsamLast(slot), 0);
+  std::string back;
+  while (IsamCurrentRecord(slot) != 0) {
+    back += CurrentId(slot) + " ";
+    ASSERT_EQ(IsamPrev(slot), 0);
+  }
+  EXPECT_EQ(back, "t s p ");
+  ASSERT_EQ(IsamClose(slot), 0);
+  EXPECT_EQ(IntegrityFindings(path_), "");
+}
+
 TEST_F(RecordOperationsTest, StepsPastTheEndsAndGotoAmongEqualKeys) {
   const int16_t slot = CreateCardFile(path_);
   ASSERT_EQ(AddCard(slot, "same", "first"), 0);

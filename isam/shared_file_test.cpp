@@ -140,6 +140,16 @@ TEST_F(SharedFileTest, SoftLocksOfAnotherProgram) {
   ASSERT_EQ(IsamReadAt(slot, address, read.data(), 0), 0);
   Record changed = Card("locked", "change");
   EXPECT_EQ(IsamUpdate(slot, changed.data(), 3), kStatusBusy);
+  // Modes 2 (read) and 1 (update) wait for the lock to go until the user
+  // presses Esc.
+  int checks = 0;
+  LockAbortCheckSet([&checks] { return ++checks >= 3; });
+  EXPECT_EQ(IsamReadAt(slot, address, read.data(), 2), kStatusBusy);
+  EXPECT_EQ(checks, 3);
+  checks = 0;
+  EXPECT_EQ(IsamUpdate(slot, changed.data(), 1), kStatusBusy);
+  EXPECT_EQ(checks, 3);
+  LockAbortCheckSet(nullptr);
   // This program holds no soft lock on it: releasing one changes nothing.
   EXPECT_EQ(IsamUnlockRecord(slot), kStatusSoftLockNotHeld);
   EXPECT_EQ(LockCountInFile(path_, address), 1);
