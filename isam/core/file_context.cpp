@@ -91,7 +91,9 @@ int16_t SinglyInsert(int32_t block, const ListPlace& place) {
   int32_t old_head = 0;
   int16_t status = ReadLongAt(place.head, old_head);
   if (status != kStatusOk) return status;
-  if (old_head != 0 && !BlockNumberValid(old_head)) return kStatusDamagedList;
+  if (old_head != 0 && (!BlockNumberValid(old_head) || old_head == block)) {
+    return kStatusDamagedList;
+  }
   status = WriteLongAt(BlockPosition(block) + block::kLink, old_head);
   if (status != kStatusOk) return status;
   status = WriteLongAt(place.head, block);
@@ -438,6 +440,12 @@ int16_t BlockFree(int32_t block) {
     const int32_t free_bytes = services::DiskFreeOfFile(Handle());
     if (free_bytes >= 0 && free_bytes < BlockSize()) return kStatusDiskFull;
   }
+  // Freeing the head of the free list again would make it link to itself,
+  // and every later allocation would hand out the same block.
+  int32_t free_head = 0;
+  status = ReadLongAt(file_header::kFreeHead, free_head);
+  if (status != kStatusOk) return status;
+  if (free_head == block) return kStatusDamagedList;
   PrepareFreeBlock(buffer, block);
   status = BlockIo(block, 0, kLockNone);
   if (status != kStatusOk) return status;

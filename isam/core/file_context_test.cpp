@@ -166,6 +166,29 @@ TEST_F(BlockAccessTest, AllocFromTheFreeListUnderTheHeaderLock) {
   EXPECT_EQ(raw.size(), 3u * kSize);
 }
 
+TEST_F(BlockAccessTest, FreeingTheFreeListsHeadAgainIsRefused) {
+  Write(EmptyFile(2));
+  Attach();
+  int32_t a = 0, b = 0;
+  ASSERT_EQ(BlockAlloc(a), 0);
+  ASSERT_EQ(BlockAlloc(b), 0);
+  ASSERT_EQ(BlockFree(a), 0);
+  ASSERT_EQ(BlockFree(b), 0);
+  const std::vector<uint8_t> raw = Raw();
+  EXPECT_EQ(BlockFree(b), kStatusDamagedList);
+  int32_t head = b;
+  EXPECT_EQ(BlockListLink(head, kListFree, 1, kLockNone), kStatusDamagedList);
+  EXPECT_EQ(Raw(), raw);
+  // Each block is handed out once.
+  int32_t first = 0, second = 0, third = 0;
+  ASSERT_EQ(BlockAlloc(first), 0);
+  ASSERT_EQ(BlockAlloc(second), 0);
+  ASSERT_EQ(BlockAlloc(third), 0);
+  EXPECT_EQ(first, b);
+  EXPECT_EQ(second, a);
+  EXPECT_EQ(third, 4);
+}
+
 TEST_F(BlockAccessTest, FreeOfTheBlockJustPastTheEndGrowsTheFile) {
   Write(EmptyFile(3));
   Attach();
