@@ -1,8 +1,10 @@
 // The window back end on a real X server (Xvfb): what is drawn shows in the
 // window in its colours and at its scale, and keys and the mouse sent with
 // xdotool arrive as BIOS codes and screen pixels.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -18,12 +20,16 @@
 
 #include "platform/window_display.h"
 
-// The X and graphics libraries keep allocations for the life of the process,
-// and the video driver loads and unloads some of them again, so that a leak
-// check cannot even name them: allocations made while the window is open are
-// left out of it (the leak checker is only there in the sanitizer build).
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
+// The leak check of the sanitizer build. The X and graphics libraries that
+// the video driver loads keep allocations for the life of the process and are
+// unloaded again when the window closes; their memory would then be reported
+// as leaked by a module that no longer exists. Pinning every library loaded
+// while the window is open keeps their memory reachable, so that the check
+// still covers everything this program allocates. The message bus library
+// alone leaks one buffer for good; only stacks through it are left out.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
 
 namespace cardora::platform {
 namespace {
@@ -121,6 +127,18 @@ bool ReadPpm(const std::string& path, Ppm& ppm) {
   return static_cast<bool>(in);
 }
 
+int PinLibrary(dl_phdr_info* info, std::size_t, void*) {
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+    dlopen(info->dlpi_name, RTLD_NOLOAD | RTLD_NODELETE | RTLD_LAZY);
+  }
+  return 0;
+}
+
+// Keeps every library loaded now in memory until the process ends.
+void PinLoadedLibraries() {
+  dl_iterate_phdr(PinLibrary, nullptr);
+}
+
 // Polls the display for a while, as a program waiting for input does.
 void PumpFor(Display& display, int milliseconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -140,17 +158,10 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("CARDORA_SCALE", "2", 1);
 
-  struct LeakCheckPause {
-    LeakCheckPause() {
-      if (__lsan_disable) __lsan_disable();
-    }
-    ~LeakCheckPause() {
-      if (__lsan_enable) __lsan_enable();
-    }
-  } pause;
   std::string message;
   auto display = WindowDisplay::Open(kAdapterVgaColour, message);
   ASSERT_NE(display, nullptr) << message;
+  PinLoadedLibraries();
   EXPECT_EQ(display->Scale(), 2);
   ASSERT_TRUE(display->SetMode(kModeVga));
   display->Clear(0);
