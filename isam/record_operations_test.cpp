@@ -132,6 +132,29 @@ TEST_F(RecordOperationsTest, UpdateWritesOnlyWhatChanged) {
   EXPECT_EQ(IntegrityFindings(path_), "");
 }
 
+// Text keys equal without regard to case: an id rewritten in other letter
+// case keeps one entry, which follows the record.
+TEST_F(RecordOperationsTest, IdRewrittenInOtherCase) {
+  const int16_t slot = CreateCardFile(path_);
+  ASSERT_EQ(AddCard(slot, "abc", "text"), 0);
+  ASSERT_EQ(AddCard(slot, "abd"), 0);
+  ASSERT_EQ(IsamSelectIndex(slot, "id"), 0);
+  std::vector<uint8_t> key = Card("abc");
+  ASSERT_EQ(IsamFind(slot, key.data(), kFindEqual), 0);
+  std::vector<uint8_t> upper = Card("ABC", "text");
+  ASSERT_EQ(IsamUpdate(slot, upper.data(), 0), 0);
+  ASSERT_EQ(IsamFirst(slot), 0);
+  EXPECT_EQ(WalkForward(slot), "ABC abd ");
+  ASSERT_EQ(IsamFind(slot, key.data(), kFindEqual), 0);
+  EXPECT_EQ(CurrentId(slot), "ABC");
+  ASSERT_EQ(IsamDelete(slot), 0);
+  EXPECT_EQ(CurrentId(slot), "abd");
+  ASSERT_EQ(IsamDelete(slot), 0);
+  ASSERT_EQ(IsamFirst(slot), 0);
+  EXPECT_EQ(IsamCurrentRecord(slot), 0);
+  EXPECT_EQ(IsamEof(slot), kTrue);
+}
+
 TEST_F(RecordOperationsTest, DeleteMovesToTheNextRecordAndSlotsAreReused) {
   const int16_t slot = CreateCardFile(path_);
   for (const char* id : {"c", "a", "b"})
