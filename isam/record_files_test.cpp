@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <string>
@@ -129,6 +130,23 @@ TEST_F(RecordFilesTest, CreateRefusesBadDefinitionsAndLeavesNoFile) {
   int16_t other = 0;
   EXPECT_EQ(IsamCreate(path, block_size, initial_size, fields, 1, other), kStatusFileExists);
   EXPECT_EQ(FileBytes(path), before);
+}
+
+// A creation that fails after the file was made takes the file away again.
+TEST_F(RecordFilesTest, CreateThatFailsHalfWayLeavesNoFile) {
+  const std::string path = dir_.File("half.dat");
+  std::vector<FieldDef> fields = testing::CardFields();
+  int32_t block_size = -1;
+  int32_t initial_size = 0;
+  int16_t slot = 0;
+  // Room for the engine's two 512-byte buffers, not for a 1536-byte block.
+  setenv("CARDORA_MEMORY", "2000", 1);
+  const int16_t status = IsamCreate(path, block_size, initial_size, fields, 1, slot);
+  unsetenv("CARDORA_MEMORY");
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(services::FileExists(path), 0);
+  EXPECT_EQ(IsamRecordLength(slot), -1);  // the slot is free again
+  EXPECT_EQ(IsamCreate(path, block_size, initial_size, fields, 1, slot), 0);
 }
 
 TEST_F(RecordFilesTest, FieldLengthsOffsetsAndBlockSizeRequests) {
