@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -84,14 +86,24 @@ int16_t ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return 0;
 }
 
+// A reader's limit from a distance that may be negative or beyond 32 bits.
+int32_t LimitOf(int64_t extent) {
+  return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, INT32_MAX));
+}
+
+int Saturated(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// Places are worked out in 64 bits: the caller's coordinates may lie anywhere
+// in the int range, and a picture's offsets and sizes are added to them.
 struct Rect {
-  int left, top, right, bottom;
-  bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  int64_t left, top, right, bottom;
 };
 
 // Writes the kept pixels of a decoded picture whose kept part has its top-left
 // corner at x, y, only where `clip` allows.
-void PutPicture(const DecodedPicture& picture, int x, int y, const Rect& clip) {
+void PutPicture(const DecodedPicture& picture, int64_t x, int64_t y, const Rect& clip) {
   platform::Display& display = platform::CurrentDisplay();
   Rect screen{0, 0, display.Width() - 1, display.Height() - 1};
   Rect area{std::max(clip.left, screen.left), std::max(clip.top, screen.top),
@@ -101,10 +113,10 @@ void PutPicture(const DecodedPicture& picture, int x, int y, const Rect& clip) {
   std::span<uint8_t> frame = display.MutableFramebuffer();
   const int width = display.Width();
   for (int row = 0; row < picture.keptHeight; ++row) {
-    int sy = y + row;
+    int64_t sy = y + row;
     if (sy < area.top || sy > area.bottom) continue;
     for (int column = 0; column < picture.keptWidth; ++column) {
-      int sx = x + column;
+      int64_t sx = x + column;
       if (sx < area.left || sx > area.right || !picture.IsOpaque(column, row)) continue;
       frame[static_cast<size_t>(sy) * width + sx] = ScreenColourAt(picture, map, column, row);
     }
@@ -131,15 +143,20 @@ int16_t ShowWindowsIcon(std::span<const uint8_t> bytes, int x, int y) {
   PointerHiddenWhileDrawing pointer;
   platform::Display& display = platform::CurrentDisplay();
   for (int row = 0; row < picture.height; ++row) {
+    int64_t sy = int64_t{y} + row;
+    if (sy < 0 || sy >= display.Height()) continue;
     for (int column = 0; column < picture.width; ++column) {
+      int64_t sx = int64_t{x} + column;
+      if (sx < 0 || sx >= display.Width()) continue;
       size_t at = static_cast<size_t>(row) * picture.width + column;
       // Opaque pixels are first cleared; coloured pixels are then drawn,
       // opaque or not; transparent black pixels leave the screen alone.
-      if (icon.transparent[at] == 0) display.SetPixel(x + column, y + row, 0);
+      if (icon.transparent[at] == 0)
+        display.SetPixel(static_cast<int>(sx), static_cast<int>(sy), 0);
       uint8_t value = picture.indices[at];
       if (value == 0) continue;
       if (exchange && (value == 7 || value == 8)) value = value == 7 ? 8 : 7;
-      display.SetPixel(x + column, y + row, value);
+      display.SetPixel(static_cast<int>(sx), static_cast<int>(sy), value);
     }
   }
   icon_info = {static_cast<int16_t>(icon.entryWidth), static_cast<int16_t>(icon.entryHeight), 1};
@@ -161,8 +178,8 @@ int16_t ShowOwnIcon(std::span<const uint8_t> bytes, int x, int y, int16_t action
 
 // PCX pictures go to whole bytes of the screen: the picture's left edge is
 // the start of a text column. Rows from `top`, at most to the clip's bottom.
-int16_t ShowPcx(std::span<const uint8_t> bytes, int left, int top, const Rect& clip) {
-  PictureLimits limits{std::max(clip.right - left + 1, 0), std::max(clip.bottom - top + 1, 0)};
+int16_t ShowPcx(std::span<const uint8_t> bytes, int64_t left, int64_t top, const Rect& clip) {
+  PictureLimits limits{LimitOf(clip.right - left + 1), LimitOf(clip.bottom - top + 1)};
   DecodedPicture picture = DecodePcx(bytes, limits);
   if (picture.status != kPictureOk && picture.status != kPictureDamagedData) {
     return kShowBadPcxHeader;
@@ -192,11 +209,11 @@ int16_t ShowGifOrBmp(std::span<const uint8_t> bytes, bool gif, int x1, int y1, R
   } else {
     Rect clip{std::max(box.left, screen.left), std::max(box.top, screen.top),
               std::min(box.right, screen.right), std::min(box.bottom, screen.bottom)};
-    PictureLimits limits{std::max(clip.right - x1 + 1, 0), std::max(clip.bottom - y1 + 1, 0)};
+    PictureLimits limits{LimitOf(clip.right - x1 + 1), LimitOf(clip.bottom - y1 + 1)};
     DecodedPicture picture = gif ? DecodeGif(bytes, limits) : DecodeBmp(bytes, limits);
     status = picture.status;
     if (status == kPictureOk || status == kPictureDamagedData) {
-      PutPicture(picture, x1 + picture.offsetX, y1 + picture.offsetY, clip);
+      PutPicture(picture, int64_t{x1} + picture.offsetX, int64_t{y1} + picture.offsetY, clip);
     }
   }
   services::MemFree(block);
@@ -246,10 +263,12 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
   if (int16_t status = ReadPictureFile(path, bytes); status != 0) return status;
 
   // The text column nearest to x1, halves to the even one.
-  int column = static_cast<int>(std::nearbyint(x1 / 8.0 + 1.0));
+  auto column = static_cast<int64_t>(std::nearbyint(x1 / 8.0 + 1.0));
   if (frame == -1) {
     int outline = colour == -1 ? colour_scheme.Outlinecolr : colour;
-    DrawBox(column * 8 - 9, y1 - 1, x2 + 1, y2 + 1, outline, 0);
+    // Corners beyond the int range become its ends, which DrawBox refuses.
+    DrawBox(Saturated(column * 8 - 9), Saturated(int64_t{y1} - 1), Saturated(int64_t{x2} + 1),
+            Saturated(int64_t{y2} + 1), outline, 0);
   }
   Rect box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 
@@ -263,7 +282,7 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
     return ShowGifOrBmp(bytes, false, x1, y1, box);
   }
-  int left = (column - 1) * 8;
+  int64_t left = (column - 1) * 8;
   return ShowPcx(bytes, left, box.top, Rect{left, box.top, box.right, box.bottom});
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -501,6 +502,35 @@ TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
   EXPECT_EQ(PictureShow(directory_ + "/none.gif", 40, 40, 190, 220, -1, 0), 53);
   setenv("CARDORA_MEMORY", "1000", 1);  // no work area for the reader
   EXPECT_EQ(PictureShow(Write("ok.gif", gif), 40, 40, 190, 220, 0, 0), 7);
+}
+
+// Places at the ends of the int range: the frame's corners, the text column's
+// pixel and each picture pixel's place are worked out without overflowing
+// (which the sanitizer build reports), and nothing lands on the screen.
+TEST_F(PictureShowTest, PlacesAtTheEndsOfTheIntRangeDrawNothing) {
+  ColourAt colour = [](int x, int y) { return Pattern(x, y) | 1; };
+  std::string pcx = Write("far.pcx", PcxFile(20, 10, colour));
+  std::string gif = Write("far.gif", GifFile(30, 30, colour));
+  std::string bmp = Write("far.bmp", BmpFile(30, 30, colour));
+  std::string ico = Write("far.ico", WindowsIconFile(
+                                         32, colour, [](int, int) { return 0; }, false));
+  struct Case {
+    const char* name;
+    const std::string& file;
+    int x1, y1, x2, y2;
+  } cases[] = {
+      {"pcx right of the range", pcx, INT_MAX - 3, 10, INT_MAX, INT_MAX},
+      {"pcx left of the range", pcx, INT_MIN, INT_MIN, INT_MIN + 5, 100},
+      {"gif box over the screen, origin far left", gif, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+      {"bmp corners exchanged, origin far right", bmp, INT_MAX, INT_MAX, 0, 0},
+      {"icon at the right end", ico, INT_MAX - 5, INT_MAX - 5, INT_MAX, INT_MAX},
+  };
+  std::vector<uint8_t> before = Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureShow(c.file, c.x1, c.y1, c.x2, c.y2, -1, 14), 0);
+    EXPECT_EQ(Frame(), before);
+  }
 }
 
 // A named pipe given as a picture or icon is no file to read: each routine
