@@ -181,6 +181,19 @@ TEST_F(SharedFileTest, SoftLockTableHoldsOneHundredAndOne) {
     EXPECT_EQ(LockCountInFile(path_, addresses[i]), 0) << i;
   // Released, the table takes locks again.
   EXPECT_EQ(IsamReadAt(slot, addresses[101], read.data(), 2), 0);
+  EXPECT_EQ(LockCountInFile(path_, addresses[101]), 1);
+
+  // Adds and updates take and release soft locks as their mode says; an
+  // update in mode 5 by the holder goes through its own lock.
+  Record card = Card("new");
+  ASSERT_EQ(IsamAdd(slot, card.data(), 4), 0);
+  const int32_t added = IsamCurrentRecord(slot);
+  EXPECT_EQ(LockCountInFile(path_, added), 1);
+  ASSERT_EQ(IsamRead(slot, read.data(), 0), 0);
+  card = Card("new", "changed");
+  EXPECT_EQ(IsamUpdate(slot, card.data(), 3), kStatusBusy);  // its own lock counts too
+  EXPECT_EQ(IsamUpdate(slot, card.data(), 5), 0);
+  EXPECT_EQ(LockCountInFile(path_, added), 0);
 }
 
 // Four programs at once, each on ids of its own, all in the one index and
