@@ -71,8 +71,10 @@ bool HeaderSizesValid(const uint8_t* header) {
       block_size % kBlockSizeUnit != 0) {
     return false;
   }
-  if (record_length < 0) return false;
-  return record_length == 0 || SlotsPerBlock(block_size, record_length) >= 1;
+  // At least one slot fits a data block; compared so that no record length
+  // makes the slot size overflow.
+  constexpr auto kOverhead = static_cast<int32_t>(data_block::kSlots + record_slot::kHeaderSize);
+  return record_length >= 0 && record_length <= block_size - kOverhead;
 }
 
 int16_t HeaderLock(int32_t wait) {

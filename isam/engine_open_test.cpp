@@ -126,6 +126,10 @@ TEST_F(EngineOpenTest, RefusedFilesAreLeftUntouched) {
   Put32(odd_block_size, 6, 1000);
   std::vector<uint8_t> huge_record = Header(kVersionBanner);
   Put32(huge_record, 84, 600);  // no slot fits a 512-byte block
+  std::vector<uint8_t> largest_record = Header(kVersionBanner);
+  Put32(largest_record, 84, 0x7FFFFFFF);  // a slot size beyond 32 bits
+  std::vector<uint8_t> one_slot = Header(kVersionBanner);
+  Put32(one_slot, 84, 512 - 20 - 16 + 1);  // one byte more than a slot of the block
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -135,6 +139,8 @@ TEST_F(EngineOpenTest, RefusedFilesAreLeftUntouched) {
       {"tag.dat", other_tag, kStatusWrongTag},
       {"size.dat", odd_block_size, kStatusWrongBlockType},
       {"record.dat", huge_record, kStatusWrongBlockType},
+      {"largest.dat", largest_record, kStatusWrongBlockType},
+      {"slot.dat", one_slot, kStatusWrongBlockType},
   };
   for (const auto& c : cases) {
     const std::string path = Make(c.name, c.bytes);
