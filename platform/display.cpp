@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/code_page_437.h"
@@ -37,6 +38,39 @@ PointerShape DefaultPointer() {
 
 int Colour16(int colour) {
   return colour & 15;
+}
+
+// Clips the segment to the rectangle (Liang-Barsky); false when it misses.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top,
+                 double right, double bottom) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  double t0 = 0.0;
+  double t1 = 1.0;
+  // The part of the segment with p t <= q.
+  auto keep = [&](double p, double q) {
+    if (p == 0.0) return q >= 0.0;
+    const double t = q / p;
+    if (p < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!keep(-dx, x1 - left) || !keep(dx, right - x1) || !keep(-dy, y1 - top) ||
+      !keep(dy, bottom - y1)) {
+    return false;
+  }
+  const double start_x = x1;
+  const double start_y = y1;
+  x1 = start_x + t0 * dx;
+  y1 = start_y + t0 * dy;
+  x2 = start_x + t1 * dx;
+  y2 = start_y + t1 * dy;
+  return true;
 }
 
 }  // namespace
@@ -194,6 +228,24 @@ int Display::GetPixel(int x, int y) const {
 }
 
 void Display::Line(int x1, int y1, int x2, int y2, int colour, uint16_t style) {
+  // End points far off the screen are first moved onto its edge, so that the
+  // walk below neither overflows nor takes long; the style runs on from where
+  // the line would have started. Lines the toolkit draws never need this.
+  constexpr int kFar = 1 << 15;
+  auto far = [](int v, int size) { return v < -kFar || v > size + kFar; };
+  unsigned phase = 0;
+  if (far(x1, kScreenWidth) || far(x2, kScreenWidth) || far(y1, height_) || far(y2, height_)) {
+    double ax = x1, ay = y1, bx = x2, by = y2;
+    if (!ClipSegment(ax, ay, bx, by, -1.0, -1.0, kScreenWidth, height_)) return;
+    const int nx1 = static_cast<int>(std::lround(ax));
+    const int ny1 = static_cast<int>(std::lround(ay));
+    const int64_t skipped = std::max(std::llabs(int64_t{nx1} - x1), std::llabs(int64_t{ny1} - y1));
+    phase = static_cast<unsigned>(skipped & 15);
+    x1 = nx1;
+    y1 = ny1;
+    x2 = static_cast<int>(std::lround(bx));
+    y2 = static_cast<int>(std::lround(by));
+  }
   int dx = std::abs(x2 - x1);
   int dy = -std::abs(y2 - y1);
   int sx = x1 < x2 ? 1 : -1;
@@ -203,7 +255,7 @@ void Display::Line(int x1, int y1, int x2, int y2, int colour, uint16_t style) {
   int y = y1;
   // Far-off end points would take long to walk; the walk stops once the line
   // has left the screen for good (both coordinates moving away from it).
-  for (unsigned i = 0;; ++i) {
+  for (unsigned i = phase;; ++i) {
     if (style & (0x8000u >> (i & 15))) ApplyPixel(x, y, colour);
     if (x == x2 && y == y2) break;
     if ((sx > 0 ? x >= kScreenWidth : x < 0) || (sy > 0 ? y >= height_ : y < 0)) break;
@@ -428,6 +480,10 @@ bool Display::PutBlock(int x, int y, std::span<const uint8_t> image, PutAction a
   if (!BlockImageDimensions(image, width, height)) return false;
   if (static_cast<int>(action) > static_cast<int>(PutAction::kXor)) return false;
   if (mode_ == kModeText) return true;
+  // Wholly off the screen: nothing to draw (and no arithmetic past the int range).
+  if (x >= kScreenWidth || y >= height_ || int64_t{x} + width <= 0 || int64_t{y} + height <= 0) {
+    return true;
+  }
   int row_bytes = BlockImageRowBytes(width);
   for (int r = 0; r < height; ++r) {
     int py = y + r;
@@ -469,6 +525,7 @@ bool Display::PutBlock(int x, int y, std::span<const uint8_t> image, PutAction a
 void Display::DrawGlyph(int x, int y, uint8_t code, const FontTable& font, int foreground,
                         int background) {
   if (!font.valid() || mode_ == kModeText) return;
+  if (x >= kScreenWidth || y >= height_ || x <= -8 || y <= -font.height) return;
   const uint8_t* rows = font.Glyph(code);
   auto fg = static_cast<uint8_t>(Colour16(foreground));
   bool transparent = background < 0;
@@ -501,11 +558,11 @@ void Display::DrawText(int x, int y, std::string_view text, const FontTable& fon
 void Display::CopyToSpare(int left_byte, int top, int width_bytes, int rows, std::size_t store) {
   if (width_bytes <= 0 || rows <= 0 || mode_ == kModeText) return;
   for (int r = 0; r < rows; ++r) {
-    int y = top + r;
+    const int64_t y = int64_t{top} + r;
     for (int b = 0; b < width_bytes; ++b) {
       std::size_t offset = store + static_cast<std::size_t>(r) * width_bytes + b;
       if (offset >= kSparePlaneBytes) return;
-      int column = left_byte + b;
+      const int64_t column = int64_t{left_byte} + b;
       if (y < 0 || y >= height_ || column < 0 || column >= kScreenWidth / 8) continue;
       const uint8_t* pixels =
           &framebuffer_[static_cast<std::size_t>(y) * kScreenWidth + column * 8];
@@ -523,11 +580,11 @@ void Display::CopyToSpare(int left_byte, int top, int width_bytes, int rows, std
 void Display::CopyFromSpare(int left_byte, int top, int width_bytes, int rows, std::size_t store) {
   if (width_bytes <= 0 || rows <= 0 || mode_ == kModeText) return;
   for (int r = 0; r < rows; ++r) {
-    int y = top + r;
+    const int64_t y = int64_t{top} + r;
     for (int b = 0; b < width_bytes; ++b) {
       std::size_t offset = store + static_cast<std::size_t>(r) * width_bytes + b;
       if (offset >= kSparePlaneBytes) return;
-      int column = left_byte + b;
+      const int64_t column = int64_t{left_byte} + b;
       if (y < 0 || y >= height_ || column < 0 || column >= kScreenWidth / 8) continue;
       uint8_t* pixels = &framebuffer_[static_cast<std::size_t>(y) * kScreenWidth + column * 8];
       for (int i = 0; i < 8; ++i) {
@@ -554,6 +611,13 @@ void Display::MoveBytes(int left_byte, int top, int width_bytes, int rows, int d
     width_bytes = std::min(width_bytes, kScreenWidth / 8);
     rows = std::min(rows, height_);
   }
+  // A source or a target wholly off the screen moves nothing.
+  const int64_t target_left = int64_t{left_byte} + dx_bytes;
+  const int64_t target_top = int64_t{top} + dy_rows;
+  auto off = [&](int64_t byte, int64_t row) {
+    return byte >= kScreenWidth / 8 || byte + width_bytes <= 0 || row >= height_ || row + rows <= 0;
+  };
+  if (off(left_byte, top) || off(target_left, target_top)) return;
   int width = width_bytes * 8;
   int x0 = left_byte * 8;
   std::vector<int16_t> copy(static_cast<std::size_t>(width) * rows, -1);

@@ -2,6 +2,7 @@
 // block images, spare display memory, glyphs, palette.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -332,6 +333,50 @@ TEST_F(Drawing, GlyphsWithAndWithoutBackground) {
       blank += f.Glyph(' ')[r];
     EXPECT_EQ(blank, 0);
   }
+}
+
+TEST_F(Drawing, CoordinatesFarOffTheScreenAreClippedQuickly) {
+  // Calls that lie wholly off the screen draw nothing, whatever their numbers.
+  const auto image = display.GetBlock(0, 0, 15, 15);
+  struct Case {
+    const char* name;
+    void (*draw)(Display&, std::span<const uint8_t>);
+  } off_screen[] = {
+      {"line", [](Display& d, auto) { d.Line(INT_MAX, INT_MAX, INT_MIN, INT_MAX, 15); }},
+      {"diagonal", [](Display& d, auto) { d.Line(INT_MIN, INT_MIN, -1, -1000000000, 15); }},
+      {"put right", [](Display& d, auto i) { d.PutBlock(INT_MAX - 3, 0, i, PutAction::kXor); }},
+      {"put below", [](Display& d, auto i) { d.PutBlock(0, INT_MAX - 3, i, PutAction::kXor); }},
+      {"put left", [](Display& d, auto i) { d.PutBlock(INT_MIN, INT_MIN, i, PutAction::kXor); }},
+      {"glyph", [](Display& d,
+                   auto) { d.DrawGlyph(INT_MAX - 3, INT_MAX - 3, 'A', BuiltinFont8x16(), 15, 3); }},
+      {"move", [](Display& d, auto) { d.MoveBytes(INT_MAX - 1, INT_MAX - 1, 3, 3, 1, 1); }},
+      {"move out", [](Display& d, auto) { d.MoveBytes(1, 1, 3, 3, INT_MAX, INT_MAX); }},
+      {"from spare", [](Display& d, auto) { d.CopyFromSpare(INT_MAX - 1, INT_MAX - 1, 4, 4, 0); }},
+  };
+  for (const auto& c : off_screen) {
+    Pattern();
+    display.SparePlane(0)[0] = 0xFF;
+    auto before = Snapshot();
+    c.draw(display, image);
+    display.CopyToSpare(INT_MAX - 1, INT_MAX - 1, 4, 4, 0);
+    EXPECT_TRUE(Snapshot() == before) << c.name;
+  }
+  // A line across the whole screen from far away still draws its visible part,
+  // solid and dotted.
+  display.Clear(0);
+  display.Line(INT_MIN, 5, INT_MAX, 5, 15);
+  display.Line(7, -2000000000, 7, 2000000000, 14);
+  display.Line(-1000000000, 300, 1000000000, 300, 9, kDottedLine);
+  for (int x = 0; x < 640; ++x) {
+    if (x == 7) continue;  // the vertical line crosses here
+    ASSERT_EQ(display.GetPixel(x, 5), 15) << x;
+  }
+  for (int y = 0; y < 480; ++y)
+    ASSERT_EQ(display.GetPixel(7, y), 14) << y;
+  int dotted = 0;
+  for (int x = 0; x < 640; ++x)
+    dotted += display.GetPixel(x, 300) == 9;
+  EXPECT_EQ(dotted, 320) << "half the pixels of a dotted line";
 }
 
 TEST_F(Drawing, ModesAndTheAdapter) {
