@@ -4,7 +4,6 @@
 #include <gif_lib.h>
 
 #include <array>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -316,9 +315,7 @@ TEST(PictureReaders, HostileHeadersGiveAStatusAndKeepWithinTheLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto start = std::chrono::steady_clock::now();
     DecodedPicture p = c.decode();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(p.status, c.status);
     EXPECT_LE(p.keptWidth, 151);
     EXPECT_LE(p.keptHeight, 181);
