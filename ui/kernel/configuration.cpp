@@ -202,8 +202,9 @@ void SetDefaults() {
         std::string_view name = entry->d_name;
         if (name.size() > 4 && name[0] != '.') {
           std::string_view ext = name.substr(name.size() - 4);
-          if (ext.size() == 4 && ext[0] == '.' && std::toupper(ext[1]) == 'I' &&
-              std::toupper(ext[2]) == 'C' && std::toupper(ext[3]) == 'N') {
+          auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+          if (ext.size() == 4 && ext[0] == '.' && upper(ext[1]) == 'I' && upper(ext[2]) == 'C' &&
+              upper(ext[3]) == 'N') {
             toolkit_paths.IconPath = icon_dir + "/";
             break;
           }
