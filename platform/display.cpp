@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 
 namespace cardora::platform {
 

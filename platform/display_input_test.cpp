@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 #include "platform/headless_display.h"
 #include "platform/key_translation.h"
 #include "platform/window_display.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 
 namespace cardora::platform {
 

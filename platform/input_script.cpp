@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 
 namespace cardora::platform {
 

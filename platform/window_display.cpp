@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 #include "platform/host/host_clock.h"
 #include "platform/key_translation.h"
 

@@ -1,6 +1,6 @@
 #include "tools/code_page.h"
 
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 
 namespace cardora::tools {
 

@@ -1,4 +1,4 @@
-#include "platform/code_page_437.h"
+#include "platform/host/code_page_437.h"
 
 #include <algorithm>
 #include <array>
