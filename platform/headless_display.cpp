@@ -191,6 +191,10 @@ void HeadlessDisplay::RunScript() {
     // The program sees the time that passed before anything else arrives.
     if (command.kind == ScriptCommand::Kind::kWait) return;
   }
+  // A button the script left held is let go, so that a control waiting for
+  // its release comes back to where the close request is seen.
+  for (int button = 0; button < 3; ++button)
+    HostMouseButton(button, false);
   RequestClose();
 }
 

@@ -193,6 +193,18 @@ TEST_F(Script, EventsWaitForTheProgramToTakeThePreviousOne) {
   EXPECT_TRUE(display.CloseRequested());
 }
 
+TEST_F(Script, AButtonLeftHeldIsLetGoAtTheEnd) {
+  HeadlessDisplay display;
+  Load(display, "move 10 20\ndown left\n");
+  EXPECT_EQ(display.MouseState().x, 10);
+  EXPECT_EQ(display.MouseState().buttons & 1, 1);
+  display.KeyCount();
+  MouseStatus after = display.MouseState();
+  EXPECT_EQ(after.buttons & 1, 0) << "a loop waiting for the release must end";
+  EXPECT_EQ(display.MouseReleases(0).count, 1);
+  EXPECT_TRUE(display.CloseRequested());
+}
+
 TEST_F(Script, QuitClosesAndTextModeShotsShowTheTextScreen) {
   HeadlessDisplay display;
   ASSERT_TRUE(display.SetMode(kModeText));
