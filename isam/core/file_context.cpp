@@ -82,8 +82,9 @@ int16_t AddToCount(int64_t position, int32_t delta) {
   int32_t count = 0;
   int16_t status = ReadLongAt(position, count);
   if (status != kStatusOk) return status;
-  count = std::max(0, count + delta);
-  return WriteLongAt(position, count);
+  // Kept within 0..2^31-1 whatever a damaged header holds.
+  const int64_t changed = std::clamp<int64_t>(int64_t{count} + delta, 0, INT32_MAX);
+  return WriteLongAt(position, static_cast<int32_t>(changed));
 }
 
 // Singly linked list, insert at the head: block.link = old head, head = block.

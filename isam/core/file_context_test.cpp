@@ -189,6 +189,31 @@ TEST_F(BlockAccessTest, FreeingTheFreeListsHeadAgainIsRefused) {
   EXPECT_EQ(third, 4);
 }
 
+// Counts in a damaged header stay within their range as blocks come and go.
+TEST_F(BlockAccessTest, ListCountsAtTheirLimits) {
+  const struct {
+    int64_t count;
+    int32_t after_free, allocated, after_alloc;
+  } cases[] = {
+      {INT32_MAX, INT32_MAX, 2, INT32_MAX - 1},
+      {0, 1, 2, 0},
+      {-5, 0, 3, 0},  // a list counted empty is not taken from
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = EmptyFile(3);
+    Put32(file, 110, c.count);  // FreeCount
+    Write(file);
+    Attach();
+    ASSERT_EQ(BlockFree(2), 0) << c.count;
+    EXPECT_EQ(Get32(Raw(), 110), c.after_free) << c.count;
+    int32_t block = 0;
+    ASSERT_EQ(BlockAlloc(block), 0) << c.count;
+    EXPECT_EQ(block, c.allocated) << c.count;
+    EXPECT_EQ(Get32(Raw(), 110), c.after_alloc) << c.count;
+    EngineReset();
+  }
+}
+
 TEST_F(BlockAccessTest, FreeOfTheBlockJustPastTheEndGrowsTheFile) {
   Write(EmptyFile(3));
   Attach();
