@@ -545,6 +545,9 @@ int16_t FieldTableLoad() {
     if (entry.field.length < 0 || entry.field.length > record_length - running_offset) {
       return false;
     }
+    // Types of a fixed size have it; key comparison reads that many bytes.
+    const int32_t implied = ImpliedFieldLength(entry.field.field_type);
+    if (implied >= 0 && entry.field.length != implied) return false;
     running_offset += entry.field.length;
     fields.push_back(entry);
     return true;

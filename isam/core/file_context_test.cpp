@@ -435,6 +435,14 @@ TEST_F(BlockAccessTest, DamagedFieldDefinitionsGiveStatuses) {
          Put16(f, 2 * kSize, 3);
        },
        kStatusWrongBlockType},
+      {"double of 2 bytes",
+       [](std::vector<uint8_t>& f) {
+         Put32(f, 84, 2);
+         Put16(f, 88, 1);
+         Put32(f, 192 + 30, 2);
+         Put16(f, 192 + 34, 7);
+       },
+       kStatusWrongBlockType},
       {"field longer than the record",
        [](std::vector<uint8_t>& f) {
          Put32(f, 84, 10);
