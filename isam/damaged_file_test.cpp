@@ -78,6 +78,42 @@ TEST_F(DamagedFileTest, ChangedRecordBytesAndAddressesOutsideDataBlocks) {
   EXPECT_EQ(FileBytes(path_), damaged);
 }
 
+// Counts in the header at the top of their range stay there: an add or a
+// delete neither wraps them round nor drops the blocks they count.
+TEST_F(DamagedFileTest, CountsAtTheirLimitDoNotWrap) {
+  const std::string path = dir_.File("counts.dat");
+  int16_t slot = testing::CreateCardFile(path);
+  std::vector<int32_t> added;
+  for (const char* id : {"a", "b", "c"}) {  // two slots a block: the second block is on the stack
+    Record card = Card(id);
+    ASSERT_EQ(IsamAdd(slot, card.data(), 0), 0);
+    added.push_back(IsamCurrentRecord(slot));
+  }
+  ASSERT_EQ(IsamClose(slot), 0);
+  EngineReset();
+  std::vector<uint8_t> bytes = FileBytes(path);
+  for (std::size_t at : {file_header::kFillCount, file_header::kRecordCount}) {
+    for (int b = 0; b < 4; ++b)
+      bytes[at + b] = b == 3 ? 0x7F : 0xFF;
+  }
+  WriteFileBytes(path, bytes);
+
+  slot = 0;
+  ASSERT_EQ(IsamOpen(path, slot), 0);
+  ASSERT_EQ(IsamGoto(slot, added[0]), 0);
+  ASSERT_EQ(IsamDelete(slot), 0);  // its full block goes back onto the stack
+  EXPECT_EQ(IsamRecordCount(slot), INT32_MAX - 1);
+  for (const char* id : {"d", "e", "f"}) {
+    Record card = Card(id);
+    ASSERT_EQ(IsamAdd(slot, card.data(), 0), 0);
+    if (id[0] == 'd') {
+      EXPECT_EQ(IsamCurrentRecord(slot), added[0]) << "the freed slot is reused";
+    }
+  }
+  EXPECT_EQ(IsamRecordCount(slot), INT32_MAX);
+  ASSERT_EQ(IsamClose(slot), 0);
+}
+
 // Copies of the sound file damaged at random: opens, walks both ways in
 // both orders, finds, reads and the integrity check give statuses only.
 TEST_F(DamagedFileTest, RandomDamageGivesStatusesOnly) {

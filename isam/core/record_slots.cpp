@@ -1,5 +1,6 @@
 #include "isam/core/record_slots.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -50,8 +51,9 @@ int16_t AddToRecordCount(int32_t delta) {
   int32_t count = 0;
   int16_t status = ReadLongAt(file_header::kRecordCount, count);
   if (status != kStatusOk) return status;
-  count += delta;
-  if (count < 0) count = 0;
+  // Kept within 0..2^31-1: a damaged count at either end must not wrap.
+  const int64_t changed = static_cast<int64_t>(count) + delta;
+  count = static_cast<int32_t>(std::clamp<int64_t>(changed, 0, INT32_MAX));
   return WriteLongAt(file_header::kRecordCount, count);
 }
 
@@ -338,7 +340,8 @@ int16_t RecordDeleteCore(int32_t record_address) {
     status = ReadFillStack(top, count);
     if (status == kStatusOk) {
       WriteLong(buffer, data_block::kFillNext, BlockNumberValid(top) && count > 0 ? top : 0);
-      status = WriteFillStack(block, BlockNumberValid(top) && count > 0 ? count + 1 : 1);
+      const bool stacked = BlockNumberValid(top) && count > 0;
+      status = WriteFillStack(block, stacked ? (count == INT32_MAX ? count : count + 1) : 1);
     }
   }
   const bool now_empty = RecordsInBuffer() == 0;
