@@ -543,8 +543,9 @@ void Checker::CheckDirectory() {
       good = false;
     }
     if (index.keyLength > 0) {
-      index.branchCapacity = static_cast<int32_t>((blockSize_ - 36) / (index.keyLength + 4));
-      index.leafCapacity = static_cast<int32_t>((blockSize_ - 32) / (index.keyLength + 8));
+      index.branchCapacity =
+          static_cast<int32_t>((blockSize_ - 36) / (int64_t{index.keyLength} + 4));
+      index.leafCapacity = static_cast<int32_t>((blockSize_ - 32) / (int64_t{index.keyLength} + 8));
     }
     if (index.leafCapacity < 4 || index.branchCapacity < 3) {
       Note(directory, "index " + index.name + ": fewer than 4 keys fit a node");
@@ -766,9 +767,12 @@ void Checker::CheckLeafEntry(IndexInfo& index, int32_t leaf, int position, const
   const RecordInfo& r = records_[found->second];
   if (listed_[found->second] < 0xFFFF) ++listed_[found->second];
   const uint8_t* data = Block(r.block) + r.dataOffset;
+  // Equal by the segments' comparison, not byte for byte: the records of a
+  // text key that differ only in letter case share one key, whose bytes are
+  // those of whichever record came first.
   int32_t at = 0;
   for (const Segment& s : index.segments) {
-    if (std::memcmp(key + at, data + s.offset, static_cast<size_t>(s.length)) != 0) {
+    if (services::TypedCompare(key + at, data + s.offset, s.length, s.type) != 0) {
       Note(leaf, where + "differs from the key of its record " + std::to_string(address));
       return;
     }
@@ -822,7 +826,9 @@ void Checker::CheckDupChain(IndexInfo& index, int32_t leaf, int position, const 
     int32_t length = ReadLong(b, h + duplicate_group::kDataLength);
     int32_t area = kGroupHeadersAt + 32 * groupsPerBlock_;
     int32_t freeBytes = ReadLong(b, duplicate_block::kFreeBytes);
-    if (length <= 0 || length % 4 != 0 || start < area ||
+    // FreeBytes is not trusted here (the block's own check comes later): the
+    // data must lie inside the block whatever it says.
+    if (length <= 0 || length % 4 != 0 || start < area || freeBytes < 0 ||
         int64_t{start} + length > blockSize_ - freeBytes) {
       Note(block, label + "group " + std::to_string(group) + " has its data outside the used area");
     } else {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/core/btree_delete.h"
 #include "isam/core/btree_test_support.h"
 
 namespace cardora::isam::testing {
@@ -135,6 +136,20 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundWithItsBlock) {
        "runs in a circle"},
       {"a unique index with a chain", [&](auto& b) { b[At(1, 10 + 34)] = 0; }, leaf,
        "unique index with a duplicate chain"},
+      {"a group's data beyond its block by a negative FreeBytes",
+       [&](auto& b) {
+         const int32_t g = RecordAddressBlock(group);
+         Put32(b, At(g, 10), -100000);
+         Put32(b, At(g, static_cast<size_t>(RecordAddressOffset(group)) + 14), 4000);
+       },
+       RecordAddressBlock(group), "has its data outside the used area"},
+      {"a key length near the long's limit",
+       [&](auto& b) {
+         Put32(b, 84, 0x7FFFFFFF);
+         Put32(b, At(1, 10 + 37), 0x7FFFFFFE);
+         Put32(b, At(1, 10 + 64 + 4), 0x7FFFFFFE);
+       },
+       1, "fewer than 4 keys fit a node"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = sound_;
@@ -183,6 +198,30 @@ TEST_F(IntegrityCheckTest, RandomDamageNeverCrashesOrHangs) {
   IntegrityReport report;
   EXPECT_EQ(IntegrityCheck(dir_ + "/missing.dat", report), -4);
   EXPECT_FALSE(report.Clean());
+}
+
+class IntegrityCheckTextKeyTest : public BtreeFile {};
+
+TEST_F(IntegrityCheckTextKeyTest, RecordsWhoseKeysDifferOnlyInLetterCaseShareTheirKey) {
+  // Text keys compared without regard to case: the three records are one key
+  // of the duplicates index, stored with the bytes of the first.
+  FileSpec spec;
+  spec.field_type = 15;
+  spec.indexes = {{"dups", false, 0}};
+  Create(spec);
+  std::vector<int32_t> addresses;
+  for (const char* text : {"abc", "ABC", "Abc"}) {
+    int32_t address = 0;
+    ASSERT_EQ(Add({text}, address), 0);
+    addresses.push_back(address);
+  }
+  ASSERT_EQ(Pairs("dups").size(), 3u);
+  EXPECT_EQ(Check(), "");
+  // Deleting the record whose bytes the key holds promotes one that differs.
+  Select("dups");
+  ASSERT_EQ(IndexDeleteAll(Record({"abc"}).data(), addresses[0]), 0);
+  DropRecord(addresses[0]);
+  EXPECT_EQ(Check(), "");
 }
 
 }  // namespace
