@@ -147,7 +147,9 @@ int16_t AddLocked(int16_t slot, uint8_t* record, int16_t lock_mode) {
   FileSelect(slot, "", false, false);
   MakeCurrent(address, crc);
   FileSave();
-  return SoftLockAfter(address, lock_mode);
+  // Mode 5 has nothing to release on a record made just now: its unlock
+  // would report 225 for an add that succeeded.
+  return lock_mode == 5 ? kStatusOk : SoftLockAfter(address, lock_mode);
 }
 
 }  // namespace

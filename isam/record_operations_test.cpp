@@ -31,9 +31,10 @@ class RecordOperationsTest : public ::testing::Test {
   }
   void TearDown() override { EngineReset(); }
 
-  int16_t AddCard(int16_t slot, const std::string& id, const std::string& info = "") {
+  int16_t AddCard(int16_t slot, const std::string& id, const std::string& info = "",
+                  int16_t lock_mode = 0) {
     std::vector<uint8_t> card = Card(id, info);
-    return IsamAdd(slot, card.data(), 0);
+    return IsamAdd(slot, card.data(), lock_mode);
   }
   std::string CurrentId(int16_t slot) {
     std::vector<uint8_t> record(testing::kCardLength);
@@ -103,6 +104,23 @@ TEST_F(RecordOperationsTest, AutoNumbersAndUniqueKeys) {
   }
   ASSERT_EQ(IsamClose(slot), 0);
   EXPECT_EQ(IntegrityFindings(path_), "");
+}
+
+TEST_F(RecordOperationsTest, AddInEveryLockModeSucceeds) {
+  const int16_t slot = CreateCardFile(path_);
+  for (int16_t mode = 0; mode <= 5; ++mode) {
+    SCOPED_TRACE(mode);
+    const bool locks = mode == 2 || mode == 4;
+    ASSERT_EQ(AddCard(slot, "m" + std::to_string(mode), "", mode), 0);
+    const int32_t address = IsamCurrentRecord(slot);
+    ASSERT_NE(address, 0);
+    EXPECT_EQ(IsamRecordCount(slot), mode + 1);
+    const std::vector<uint8_t> bytes = FileBytes(path_);
+    const auto counter = static_cast<std::size_t>(address >> 16) * 1536 + (address & 0xFFFF) + 4;
+    EXPECT_EQ(testing::Word(bytes, counter), locks ? 1 : 0);
+    // Only the modes that took a soft lock leave one to release.
+    EXPECT_EQ(IsamUnlockRecord(slot), locks ? 0 : kStatusSoftLockNotHeld);
+  }
 }
 
 TEST_F(RecordOperationsTest, UpdateWritesOnlyWhatChanged) {
