@@ -198,7 +198,22 @@ int16_t TreeChange::WriteImage(int32_t block) {
 int16_t TreeChange::WriteField(const Field& field) {
   int16_t status = Keep(field.block);
   if (status != 0) return status;
+  // Only links of the index's own nodes and duplicate groups are written
+  // here: a damaged link naming a block of another structure is refused.
+  const std::vector<uint8_t>& original = OriginalOf(field.block);
+  const int16_t type = ReadWord(original.data(), node::kType);
+  if ((type != kBlockBranch && type != kBlockLeaf && type != kBlockDuplicates) ||
+      field.offset < 0 || int64_t{field.offset} + 4 > BlockSizeNow()) {
+    return kStatusWrongBlockType;
+  }
   return WriteLongAt(BlockPosition(field.block) + field.offset, field.value);
+}
+
+const std::vector<uint8_t>& TreeChange::OriginalOf(int32_t block) const {
+  for (const auto& kept : originals_) {
+    if (kept.first == block) return kept.second;
+  }
+  return originals_.back().second;
 }
 
 void TreeChange::Undo() {

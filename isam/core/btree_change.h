@@ -88,6 +88,8 @@ class TreeChange {
   int16_t Keep(int32_t block);  // saves the original before the first write
   int16_t WriteImage(int32_t block);
   int16_t WriteField(const Field& field);
+  // The kept original of a block (Keep first).
+  const std::vector<uint8_t>& OriginalOf(int32_t block) const;
   void Undo();
   void GiveBack();
 

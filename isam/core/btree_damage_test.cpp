@@ -65,5 +65,84 @@ TEST_F(BtreeDamageTest, OperationsOnDamagedTreesEndWithAStatus) {
   EXPECT_GT(failures, 0);
 }
 
+// A key of 200 bytes in blocks of 1536: seven keys to a leaf.
+constexpr int32_t kKey = 200;
+constexpr size_t kLeafChains = 32 + 7 * (kKey + 4);
+
+std::vector<uint8_t> WholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(BtreeDamageTest, DamagedGroupLinksAreRefusedBeforeAnythingIsWritten) {
+  // A key with one duplicate: one group holding one address. Emptying the
+  // group writes its neighbours' links at the offsets its Back and Next
+  // name; offsets outside any group header are refused and nothing changes.
+  const std::vector<std::pair<const char*, size_t>> cases = {{"Back", 0}, {"Next", 6}};
+  for (const auto& [what, field] : cases) {
+    FileSpec spec;
+    spec.field_lengths = {kKey};
+    Create(spec);
+    int32_t first = 0;
+    int32_t second = 0;
+    ASSERT_EQ(Add({"100"}, first), 0);
+    ASSERT_EQ(Add({"100"}, second), 0);
+    const int32_t group = Get32(ReadBlock(Root()).data(), kLeafChains);
+    ASSERT_NE(group, 0);
+    std::vector<uint8_t> block = ReadBlock(RecordAddressBlock(group));
+    Put32(block, static_cast<size_t>(RecordAddressOffset(group)) + field,
+          MakeRecordAddress(RecordAddressBlock(group), 0xFFF0));
+    WriteBlock(RecordAddressBlock(group), block);
+    const std::vector<uint8_t> before = WholeFile(path_);
+    EXPECT_EQ(IndexDeleteAll(Record({"100"}).data(), second), kStatusBadBlock) << what;
+    EXPECT_TRUE(WholeFile(path_) == before) << what << ": the file changed";
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(BtreeDamageTest, ALastGroupWhoseDataRunsPastTheLongsLimitGivesAStatus) {
+  FileSpec spec;
+  spec.field_lengths = {kKey};
+  Create(spec);
+  int32_t address = 0;
+  ASSERT_EQ(Add({"100"}, address), 0);
+  ASSERT_EQ(Add({"100"}, address), 0);
+  const int32_t group = Get32(ReadBlock(Root()).data(), kLeafChains);
+  std::vector<uint8_t> block = ReadBlock(RecordAddressBlock(group));
+  const size_t header = static_cast<size_t>(RecordAddressOffset(group));
+  Put32(block, header + 10, 0x7FFFFFF0);  // DataStart
+  Put32(block, header + 14, 0x7FFFFFF0);  // DataLength
+  WriteBlock(RecordAddressBlock(group), block);
+  Select("key");
+  int32_t found = 0;
+  EXPECT_NE(TreeFirstLast(true, found), 0);
+  EXPECT_EQ(found, 0);
+}
+
+TEST_F(BtreeDamageTest, ALeafLinkNamingADataBlockIsNotWrittenThrough) {
+  // The only leaf's NextLeaf names the data block; the split that the
+  // seventh key causes would set that block's PrevLeaf.
+  FileSpec spec;
+  spec.field_lengths = {kKey};
+  spec.indexes = {{"key", true, 0}};
+  Create(spec);
+  for (int i = 0; i < 6; ++i) {
+    int32_t address = 0;
+    ASSERT_EQ(Add({std::to_string(100 + i)}, address), 0);
+  }
+  const int32_t leaf = Root();
+  const int32_t data = HeaderLong(file_header::kDataTail);
+  std::vector<uint8_t> bytes = ReadBlock(leaf);
+  ASSERT_EQ(Get16(bytes.data(), 0), kBlockLeaf);
+  Put32(bytes, 22, data);
+  WriteBlock(leaf, bytes);
+  const std::vector<uint8_t> record = Record({"106"});
+  const int32_t address = StoreRecord(record);
+  const std::vector<uint8_t> data_before = ReadBlock(data);
+  EXPECT_NE(IndexInsertAll(record.data(), address), 0);
+  EXPECT_TRUE(ReadBlock(data) == data_before) << "the data block was written";
+}
+
 }  // namespace
 }  // namespace cardora::isam::testing

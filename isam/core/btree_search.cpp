@@ -253,7 +253,7 @@ int16_t TreeFirstLast(bool last, int32_t& record_address) {
       if (status == 0) {
         const int32_t start = ReadLong(g, duplicate_group::kDataStart);
         const int32_t length = ReadLong(g, duplicate_group::kDataLength);
-        if (length < 4 || start < 0 || start + length > BlockSizeNow()) {
+        if (length < 4 || start < 0 || int64_t{start} + length > BlockSizeNow()) {
           status = kStatusBadBlock;
         } else {
           cursor.dup_group = group;

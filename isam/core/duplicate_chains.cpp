@@ -272,6 +272,15 @@ int16_t DupRemove(TreeChange& change, int32_t& chain_start) {
   const int32_t next = ReadLong(bytes, header + duplicate_group::kNext);
   std::memset(bytes + header, 0, duplicate_group::kSize);
   const int32_t entry = Engine().index_params.entry_address;
+  // The neighbours' links are written at the offsets these name: a damaged
+  // one must not reach outside a group header.
+  auto names_group = [](int32_t address) {
+    return BlockNumberValid(RecordAddressBlock(address)) &&
+           HeaderOffsetValid(RecordAddressOffset(address));
+  };
+  if ((back != entry && !names_group(back)) || (next != 0 && !names_group(next))) {
+    return kStatusBadBlock;
+  }
   if (back != entry) {
     change.SetLong(RecordAddressBlock(back),
                    RecordAddressOffset(back) + static_cast<int32_t>(duplicate_group::kNext), next);
