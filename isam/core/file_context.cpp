@@ -355,6 +355,11 @@ int16_t FileSelect(int16_t file, const std::string& index_name, bool reload_inde
     engine.index_name.clear();
     return kStatusOk;
   }
+  // A longer name names no index; cut to 30 it could name another one.
+  if (TrimTrailing(index_name).size() > kNameLength) {
+    engine.index_name.clear();
+    return kStatusNoSuchIndex;
+  }
   engine.index_name = index_name.substr(0, std::min(index_name.size(), kNameLength));
   engine.index_name.resize(kNameLength, ' ');
   return IndexSelectCore();

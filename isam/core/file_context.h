@@ -42,8 +42,9 @@ inline constexpr int16_t kListUnused = 5;  // header 134, count 138; singly link
 // out of range or not open (the working context is left as it was). Then,
 // on request, reloads the index names (IndexNamesLoad) and the field table
 // (FieldTableLoad). A non-empty index_name becomes the working index name
-// (blank-padded to 30) and the index is selected (IndexSelectCore); an empty
-// one empties the working index name.
+// (blank-padded to 30) and the index is selected (IndexSelectCore); one of
+// more than 30 characters (trailing blanks and zero bytes aside) gives -23;
+// an empty one empties the working index name.
 int16_t FileSelect(int16_t file, const std::string& index_name, bool reload_index_names,
                    bool reload_fields);
 

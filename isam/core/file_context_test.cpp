@@ -502,6 +502,9 @@ TEST_F(BlockAccessTest, IndexDirectoryAndNodeList) {
   ASSERT_EQ(params.segments.size(), 2u);
   EXPECT_EQ(params.segments[1].offset, 6);
   EXPECT_EQ(FileSelect(1, "nothing", false, false), kStatusNoSuchIndex);
+  // 31 characters are no index name, although their first 30 are one.
+  EXPECT_EQ(FileSelect(1, "Name Place" + std::string(20, ' ') + "x", false, false),
+            kStatusNoSuchIndex);
   ASSERT_EQ(FileSelect(1, "Name Place", false, false), 0);
 
   int32_t a = 0, b = 0;
