@@ -101,6 +101,25 @@ TEST_F(BtreeDamageTest, DamagedGroupLinksAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+TEST_F(BtreeDamageTest, ADuplicateBlockWithAnImpossibleFreeByteCountTakesNoNewGroup) {
+  // A new chain starts in the first duplicate block with room; one whose
+  // FreeBytes exceeds its data area would place the group before the block.
+  FileSpec spec;
+  spec.field_lengths = {kKey};
+  Create(spec);
+  int32_t address = 0;
+  ASSERT_EQ(Add({"100"}, address), 0);
+  ASSERT_EQ(Add({"100"}, address), 0);
+  ASSERT_EQ(Add({"200"}, address), 0);
+  const int32_t group = Get32(ReadBlock(Root()).data(), kLeafChains);
+  std::vector<uint8_t> block = ReadBlock(RecordAddressBlock(group));
+  Put32(block, 10, 0x7FFFFFF0);  // FreeBytes
+  WriteBlock(RecordAddressBlock(group), block);
+  const std::vector<Pair> before = Pairs("key");
+  EXPECT_EQ(Add({"200"}, address), kStatusBadBlock);
+  EXPECT_TRUE(Pairs("key") == before);
+}
+
 TEST_F(BtreeDamageTest, ALastGroupWhoseDataRunsPastTheLongsLimitGivesAStatus) {
   FileSpec spec;
   spec.field_lengths = {kKey};

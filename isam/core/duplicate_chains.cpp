@@ -190,7 +190,12 @@ int16_t DupAdd(TreeChange& change, int32_t& chain_start) {
   const int32_t start = ReadLong(bytes, header + duplicate_group::kDataStart);
   const int32_t length = ReadLong(bytes, header + duplicate_group::kDataLength);
   const int32_t free_bytes = ReadLong(bytes, duplicate_block::kFreeBytes);
-  if (free_bytes < 4 || start + 4 > block_size) return kStatusBadBlock;
+  // A block found for a new chain has only had its FreeBytes compared with
+  // the need: the group's place must still lie in its data area.
+  if (free_bytes < 4 || free_bytes > DupBlockInitialFreeBytes(block_size) ||
+      start < DupDataAreaOffset(block_size) || int64_t{start} + 4 > block_size) {
+    return kStatusBadBlock;
+  }
   if (length > 0) {
     std::memmove(bytes + start + 4, bytes + start, static_cast<size_t>(block_size - start - 4));
     ShiftStartsBehind(bytes, header, start, 4);
