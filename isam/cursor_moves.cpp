@@ -34,6 +34,8 @@ int16_t ChangeUsers(int32_t delta) {
 // Looks the named index up and changes its Users counter.
 int16_t LookUpAndCount(const std::string& name, int32_t delta) {
   EngineGlobals& engine = Engine();
+  // A longer name would be cut to another index's name.
+  if (name.size() > static_cast<std::size_t>(kNameLength)) return kStatusNoSuchIndex;
   engine.index_name = name.substr(0, kNameLength);
   engine.index_name.resize(kNameLength, ' ');
   int16_t status = IndexLookup();

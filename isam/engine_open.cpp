@@ -85,14 +85,16 @@ void HeaderUnlock() {
 }
 
 // Open, from the moment the file is open and its header locked.
-int16_t OpenLockedFile(const std::string& file_name, bool existed, int16_t& slot) {
+int16_t OpenLockedFile(const std::string& file_name, int16_t& slot) {
   EngineGlobals& engine = Engine();
   uint8_t* header = BlockBuffer();
   if (header == nullptr) return kStatusNoRecord;
 
   const int32_t length = services::FileLength(engine.file_state.handle);
   if (length == -1 && services::LastError() != kStatusOk) return services::LastError();
-  const bool empty = !existed || length == 0;
+  // Decided under the header lock from the length alone: another program may
+  // have made the file and written its header since we looked for it.
+  const bool empty = length == 0;
   if (!empty && static_cast<uint32_t>(length) < static_cast<uint32_t>(kHeaderBytes)) {
     return kStatusCannotOpen;
   }
@@ -245,7 +247,6 @@ int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
   if (slot > engine.max_files || (slot > 0 && SlotOf(slot)->IsOpen())) return kStatusBadSlot;
   if (file_name.empty()) return kStatusCannotOpen;
 
-  const bool existed = services::FileExists(file_name) != 0;
   const int16_t sharing =
       services::LockModeGet() > 0 ? services::kShareDenyNone : services::kShareCompatibility;
   int16_t handle = 0;
@@ -265,7 +266,7 @@ int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
 
   status = HeaderLock(kWaitForever);
   if (status == kStatusOk) {
-    status = OpenLockedFile(file_name, existed, slot);
+    status = OpenLockedFile(file_name, slot);
     HeaderUnlock();
   }
   if (status != kStatusOk) {

@@ -432,6 +432,10 @@ TEST_F(EngineOpenTest, IndexSelectionCountsUsersOnce) {
   EXPECT_EQ(IsamSelectIndex(slot, "name"), kStatusNoSuchIndex);
   EXPECT_EQ(IsamIndexName(slot), "");
   EXPECT_EQ(Get16(Raw(path), kUsers), 0);
+  // A name longer than an index name may be is no index, even when its first
+  // 30 characters name one.
+  EXPECT_EQ(IsamSelectIndex(slot, "id" + std::string(28, ' ') + "x"), kStatusNoSuchIndex);
+  EXPECT_EQ(Get16(Raw(path), kUsers), 0);
 
   ASSERT_EQ(IsamSelectIndex(slot, "id"), 0);
   int16_t second = 0;
