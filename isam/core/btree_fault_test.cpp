@@ -83,5 +83,44 @@ TEST_F(BtreeFaultTest, FailedWritesLeaveTheIndexAsItWas) {
   EXPECT_GT(steps, 500);
 }
 
+TEST_F(BtreeFaultTest, AnUpdateInLetterCaseThatFailsKeepsTheRecordIndexed) {
+  // Keys equal by comparison but other in bytes are taken out and put back
+  // in; a failing write at any step must leave the record under its key.
+  FileSpec spec;
+  spec.field_type = 15;
+  spec.field_lengths = {368};
+  spec.indexes = {{"ids", true, 0}};
+  Create(spec);
+  std::vector<int32_t> addresses;
+  for (int i = 0; i < 12; ++i) {
+    int32_t address = 0;
+    ASSERT_EQ(Add({"key" + std::to_string(10 + i)}, address), 0);
+    addresses.push_back(address);
+  }
+  const std::vector<uint8_t> old_record = Record({"key15"});
+  const std::vector<uint8_t> new_record = Record({"KEY15"});
+  const int32_t address = addresses[5];
+  for (int k = 1; k < 200; ++k) {
+    int writes = 0;
+    services::FileWriteFaultSet([&] { return ++writes == k ? int16_t{29} : int16_t{0}; });
+    const int16_t status = IndexUpdateAll(old_record.data(), new_record.data(), address);
+    services::FileWriteFaultSet(nullptr);
+    if (writes < k) {
+      EXPECT_EQ(status, 0);
+      break;
+    }
+    EXPECT_NE(status, 0);
+    int listed = 0;
+    for (const Pair& pair : Pairs("ids"))
+      listed += pair.address == address;
+    EXPECT_EQ(listed, 1) << "after write " << k << " failed";
+    EXPECT_EQ(Check(), "") << "after write " << k << " failed";
+    if (HasFailure()) return;
+  }
+  const std::vector<Pair> pairs = Pairs("ids");
+  ASSERT_EQ(pairs.size(), 12u);
+  EXPECT_EQ(pairs[5].key.substr(0, 5), "KEY15");
+}
+
 }  // namespace
 }  // namespace cardora::isam::testing

@@ -314,7 +314,12 @@ int16_t IndexUpdateAll(const uint8_t* old_record, const uint8_t* new_record,
         // Same place in the tree: the stored key bytes are rewritten in
         // place by taking the pair out and putting it back.
         status = TreeDelete(old_key.data());
-        if (status == 0) status = TreeInsert(new_key.data());
+        if (status == 0) {
+          status = TreeInsert(new_key.data());
+          // The record must not be left out of the index: its old key goes
+          // back (best effort; the first failure decides the status).
+          if (status != 0) TreeInsert(old_key.data());
+        }
       } else {
         status = TreeInsert(new_key.data());
         if (status == 0) status = TreeDelete(old_key.data());
