@@ -120,6 +120,31 @@ TEST_F(BtreeDamageTest, ADuplicateBlockWithAnImpossibleFreeByteCountTakesNoNewGr
   EXPECT_TRUE(Pairs("key") == before);
 }
 
+TEST_F(BtreeDamageTest, AParentNamingOneLeafTwiceIsNotMergedWithItself) {
+  // Seven ascending keys split the leaf into 100..102 and 103..106; the root
+  // is then damaged so that its second child is the first leaf again. A key
+  // taken out of that leaf leaves it below the minimum beside "itself".
+  FileSpec spec;
+  spec.field_lengths = {kKey};
+  spec.indexes = {{"key", true, 0}};
+  Create(spec);
+  std::vector<int32_t> addresses;
+  for (int i = 0; i < 7; ++i) {
+    int32_t address = 0;
+    ASSERT_EQ(Add({std::to_string(100 + i)}, address), 0);
+    addresses.push_back(address);
+  }
+  const int32_t root = Root();
+  std::vector<uint8_t> bytes = ReadBlock(root);
+  ASSERT_EQ(Get16(bytes.data(), 0), kBlockBranch);
+  const size_t children = 32 + 7 * kKey;  // BranchCapacity 7
+  Put32(bytes, children + 4, Get32(bytes.data(), children));
+  WriteBlock(root, bytes);
+  const std::vector<uint8_t> before = WholeFile(path_);
+  EXPECT_NE(IndexDeleteAll(Record({"101"}).data(), addresses[1]), 0);
+  EXPECT_TRUE(WholeFile(path_) == before) << "the file changed";
+}
+
 TEST_F(BtreeDamageTest, ALastGroupWhoseDataRunsPastTheLongsLimitGivesAStatus) {
   FileSpec spec;
   spec.field_lengths = {kKey};

@@ -36,7 +36,10 @@ bool Neighbours(TreeChange& change, int32_t separator, int32_t left, int32_t rig
   const uint8_t* l = change.Held(left);
   const uint8_t* r = change.Held(right);
   const uint8_t* p = change.Held(parent);
+  // A damaged parent may name one block twice: a node is never merged with
+  // itself or with its parent.
   if (l == nullptr || r == nullptr || p == nullptr) return false;
+  if (left == right || left == parent || right == parent) return false;
   if (NodeIsLeaf(l) != NodeIsLeaf(r) || NodeIsLeaf(p)) return false;
   if (separator < 1 || separator > NodeKeyCount(p)) return false;
   return NodePointer(p, separator - 1) == left && NodePointer(p, separator) == right;
