@@ -12,6 +12,7 @@
 #include "isam/core/btree_search.h"
 #include "isam/core/btree_test_support.h"
 #include "isam/core/index_build.h"
+#include "isam/services/service_state.h"
 
 namespace cardora::isam::testing {
 namespace {
@@ -60,6 +61,12 @@ TEST_F(BtreeDamageTest, OperationsOnDamagedTreesEndWithAStatus) {
     statuses[4] = IndexBuild(1, "key");
     for (int16_t s : statuses)
       failures += s != 0;
+    // Every lock an operation took is given back, whatever it met.
+    ASSERT_EQ(services::LockModeGet(), services::kLockModeRange);
+    int held = 0;
+    for (const auto& lock : services::detail::State().locks)
+      held += lock.handle != 0;
+    EXPECT_EQ(held, 0) << "round " << round;
   }
   // Most damage is noticed by one operation or another.
   EXPECT_GT(failures, 0);

@@ -12,6 +12,7 @@
 #include "isam/core/btree_insert.h"
 #include "isam/core/btree_test_support.h"
 #include "isam/services/file_services.h"
+#include "isam/services/service_state.h"
 
 namespace cardora::isam::testing {
 namespace {
@@ -34,6 +35,10 @@ class BtreeFaultTest : public BtreeFile {
         return k - 1;
       }
       EXPECT_NE(status, 0) << "write " << k << " failed but the change reported success";
+      int held = 0;
+      for (const auto& lock : services::detail::State().locks)
+        held += lock.handle != 0;
+      EXPECT_EQ(held, 0) << "locks kept after write " << k << " failed";
       undo();
       const std::string findings = Check();
       EXPECT_EQ(findings, "") << "after write " << k << " failed";
