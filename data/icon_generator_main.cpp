@@ -16,30 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/screen/toolkit_records.h"
+
 namespace {
 
 // Art characters by colour number (see the art files' legend).
 constexpr std::string_view kColourCharacters = "krgybmc.xRGYBMCW";
-
-// The standard palette's 6-bit components.
-constexpr std::array<std::array<int, 3>, 16> kStandardPalette = {{
-    {0, 0, 0},
-    {31, 0, 0},
-    {0, 31, 0},
-    {31, 31, 0},
-    {0, 0, 31},
-    {31, 0, 31},
-    {0, 31, 31},
-    {47, 47, 47},
-    {31, 31, 31},
-    {63, 0, 0},
-    {0, 63, 0},
-    {63, 63, 0},
-    {0, 0, 63},
-    {63, 0, 63},
-    {0, 63, 63},
-    {63, 63, 63},
-}};
 
 struct Art {
   std::string name;
@@ -149,8 +131,9 @@ bool WriteGif(const Art& art, const std::string& path) {
   std::array<GifColorType, 16> colours{};
   for (size_t n = 0; n < colours.size(); ++n) {
     auto eight = [](int six) { return static_cast<GifByteType>((six * 255 + 31) / 63); };
-    colours[n] = {eight(kStandardPalette[n][0]), eight(kStandardPalette[n][1]),
-                  eight(kStandardPalette[n][2])};
+    colours[n] = {eight(cardora::ui::kStandardPalette[n].red),
+                  eight(cardora::ui::kStandardPalette[n].green),
+                  eight(cardora::ui::kStandardPalette[n].blue)};
   }
   ColorMapObject* map = GifMakeMapObject(16, colours.data());
   bool ok = map != nullptr &&

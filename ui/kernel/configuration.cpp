@@ -337,14 +337,10 @@ int16_t IniRead(const std::string& file_name) {
 
 void PaletteStandard() {
   if (screen_info.ScreenMode != kScreenMode640x480) return;
-  static constexpr uint8_t kPalette[16][3] = {
-      {0, 0, 0},   {31, 0, 0},   {0, 31, 0},   {31, 31, 0},  {0, 0, 31}, {31, 0, 31},
-      {0, 31, 31}, {47, 47, 47}, {31, 31, 31}, {63, 0, 0},   {0, 63, 0}, {63, 63, 0},
-      {0, 0, 63},  {63, 0, 63},  {0, 63, 63},  {63, 63, 63},
-  };
   platform::Display& display = platform::CurrentDisplay();
   for (int i = 0; i < 16; ++i) {
-    display.SetPaletteEntry(i, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
+    display.SetPaletteEntry(i, kStandardPalette[i].red, kStandardPalette[i].green,
+                            kStandardPalette[i].blue);
   }
   NamedColours& n = named_colours;
   n.Black = 0;

@@ -122,8 +122,8 @@ TEST(SystemPictures, CoverIsASixteenColourGifOfItsArtInTheStandardOrder) {
   for (size_t n = 0; n < 16; ++n) {
     auto eight = [](uint8_t six) { return static_cast<uint8_t>((six * 255 + 31) / 63); };
     EXPECT_EQ(picture.palette[n],
-              (PictureRgb{eight(kStandardPalette6[n].red), eight(kStandardPalette6[n].green),
-                          eight(kStandardPalette6[n].blue)}))
+              (PictureRgb{eight(kStandardPalette[n].red), eight(kStandardPalette[n].green),
+                          eight(kStandardPalette[n].blue)}))
         << "entry " << n;
   }
   EXPECT_EQ(ScreenColourMap(picture)[11], 11);

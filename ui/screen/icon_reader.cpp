@@ -41,8 +41,8 @@ DecodedPicture BlockImageToPicture(std::span<const uint8_t> image) {
   picture.paletteSize = 16;
   for (size_t n = 0; n < 16; ++n) {
     auto scale = [](uint8_t c6) { return static_cast<uint8_t>(c6 * 255 / 63); };
-    picture.palette[n] = {scale(kStandardPalette6[n].red), scale(kStandardPalette6[n].green),
-                          scale(kStandardPalette6[n].blue)};
+    picture.palette[n] = {scale(kStandardPalette[n].red), scale(kStandardPalette[n].green),
+                          scale(kStandardPalette[n].blue)};
   }
   picture.indices.assign(static_cast<size_t>(width) * height, 0);
   size_t planeRow = platform::BlockImageRowBytes(width);

@@ -7,12 +7,12 @@ namespace cardora::ui {
 uint8_t NearestStandardColour(PictureRgb colour) {
   uint8_t best = 0;
   int32_t bestDistance = INT32_MAX;
-  for (size_t n = 0; n < kStandardPalette6.size(); ++n) {
+  for (size_t n = 0; n < kStandardPalette.size(); ++n) {
     // 6-bit components scaled to 8 bits as the display shows them.
     auto scale = [](uint8_t c6) { return static_cast<int32_t>(c6) * 255 / 63; };
-    int32_t dr = scale(kStandardPalette6[n].red) - colour.red;
-    int32_t dg = scale(kStandardPalette6[n].green) - colour.green;
-    int32_t db = scale(kStandardPalette6[n].blue) - colour.blue;
+    int32_t dr = scale(kStandardPalette[n].red) - colour.red;
+    int32_t dg = scale(kStandardPalette[n].green) - colour.green;
+    int32_t db = scale(kStandardPalette[n].blue) - colour.blue;
     int32_t distance = dr * dr + dg * dg + db * db;
     if (distance < bestDistance) {
       bestDistance = distance;

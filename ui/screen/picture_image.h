@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "ui/screen/toolkit_records.h"
+
 namespace cardora::ui {
 
 // Reader statuses. 0 is success; the negative values are the readers' own
@@ -72,26 +74,6 @@ struct DecodedPicture {
     return trueColour ? rgb[at] : palette[indices[at]];
   }
 };
-
-// The standard 16-colour palette (PaletteStandard), as 6-bit components.
-inline constexpr std::array<PictureRgb, 16> kStandardPalette6 = {{
-    {0, 0, 0},
-    {31, 0, 0},
-    {0, 31, 0},
-    {31, 31, 0},
-    {0, 0, 31},
-    {31, 0, 31},
-    {0, 31, 31},
-    {47, 47, 47},
-    {31, 31, 31},
-    {63, 0, 0},
-    {0, 63, 0},
-    {63, 63, 0},
-    {0, 0, 63},
-    {63, 0, 63},
-    {0, 63, 63},
-    {63, 63, 63},
-}};
 
 // The colour number (0-15) of the standard palette nearest to an RGB colour.
 uint8_t NearestStandardColour(PictureRgb colour);

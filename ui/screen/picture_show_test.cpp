@@ -156,9 +156,9 @@ std::vector<uint8_t> GifFile(int width, int height, ColourAt colour) {
   GifFileType* gif = EGifOpen(&out, Sink::Write, &error);
   GifColorType table[16];
   for (int n = 0; n < 16; ++n) {
-    table[n] = {static_cast<GifByteType>(kStandardPalette6[n].red * 4),
-                static_cast<GifByteType>(kStandardPalette6[n].green * 4),
-                static_cast<GifByteType>(kStandardPalette6[n].blue * 4)};
+    table[n] = {static_cast<GifByteType>(kStandardPalette[n].red * 4),
+                static_cast<GifByteType>(kStandardPalette[n].green * 4),
+                static_cast<GifByteType>(kStandardPalette[n].blue * 4)};
   }
   ColorMapObject* map = GifMakeMapObject(16, table);
   EGifPutScreenDesc(gif, width, height, 4, 0, map);
@@ -189,9 +189,9 @@ std::vector<uint8_t> BmpFile(int width, int height, ColourAt colour) {
   Put16(out, 26, 1);
   Put16(out, 28, 4);
   for (int n = 0; n < 16; ++n) {
-    out[54 + 4 * n] = static_cast<uint8_t>(kStandardPalette6[n].blue * 4);
-    out[55 + 4 * n] = static_cast<uint8_t>(kStandardPalette6[n].green * 4);
-    out[56 + 4 * n] = static_cast<uint8_t>(kStandardPalette6[n].red * 4);
+    out[54 + 4 * n] = static_cast<uint8_t>(kStandardPalette[n].blue * 4);
+    out[55 + 4 * n] = static_cast<uint8_t>(kStandardPalette[n].green * 4);
+    out[56 + 4 * n] = static_cast<uint8_t>(kStandardPalette[n].red * 4);
   }
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

@@ -6,10 +6,40 @@
 // start-up values, so that a test can begin from a known state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace cardora::ui {
+
+// One colour of the standard palette, 6-bit components.
+struct StandardColour {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+// The standard 16-colour palette that PaletteStandard loads in the 640x480
+// mode. The colour numbers of the system's own icons and pictures, and of
+// bitmap files that follow the same order, show in their own colours with it.
+inline constexpr std::array<StandardColour, 16> kStandardPalette = {{
+    {0, 0, 0},
+    {31, 0, 0},
+    {0, 31, 0},
+    {31, 31, 0},
+    {0, 0, 31},
+    {31, 0, 31},
+    {0, 31, 31},
+    {47, 47, 47},
+    {31, 31, 31},
+    {63, 0, 0},
+    {0, 63, 0},
+    {63, 63, 0},
+    {0, 0, 63},
+    {63, 0, 63},
+    {0, 63, 63},
+    {63, 63, 63},
+}};
 
 // Colour numbers by name. Start-up values follow the adapter's own palette;
 // PaletteStandard renumbers them for its palette.
