@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/code_page_437.h"
+
 namespace cardora::tools {
 
 // Decodes the character that starts at `position`; on success stores it and
@@ -13,6 +15,6 @@ namespace cardora::tools {
 bool DecodeUtf8(std::string_view text, std::size_t& position, char32_t& character);
 
 // Appends the UTF-8 form of a character (a valid scalar value).
-void AppendUtf8(std::string& out, char32_t character);
+using platform::AppendUtf8;
 
 }  // namespace cardora::tools
