@@ -3,22 +3,14 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/host/ascii_text.h"
 #include "platform/host/code_page_437.h"
 
 namespace cardora::platform {
 
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using host::EqualsIgnoringCase;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';

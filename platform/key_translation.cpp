@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/host/ascii_text.h"
+
 namespace cardora::platform {
 
 namespace {
@@ -21,16 +23,7 @@ constexpr NavigationCodes kNavigation[] = {
     {HostKey::kDel, 83, 147, 163},
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using host::EqualsIgnoringCase;
 
 bool TakePrefix(std::string_view& name, std::string_view prefix) {
   if (name.size() > prefix.size() && EqualsIgnoringCase(name.substr(0, prefix.size()), prefix)) {

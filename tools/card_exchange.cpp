@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/host/ascii_text.h"
 #include "tools/card_text.h"
 #include "tools/csv_format.h"
 #include "tools/json_card.h"
@@ -9,16 +10,7 @@
 namespace cardora::tools {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using host::EqualsIgnoringCase;
 
 std::string Where(std::size_t line) {
   return "line " + std::to_string(line) + ": ";
