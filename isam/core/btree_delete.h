@@ -46,7 +46,8 @@ int16_t NodeMerge(TreeChange& change, int32_t separator, int32_t left, int32_t r
                   int32_t parent, bool& merged);
 
 // The record's key out of every index of the current file, in directory
-// order (block 0's range held throughout); stops at the first failure.
+// order (block 0's range held throughout), as one change: when an index
+// refuses, the keys already taken out are put back.
 int16_t IndexDeleteAll(const uint8_t* record, int32_t record_address);
 
 // Frees every block of the named index and leaves it empty (Root, NodesFirst

@@ -10,6 +10,7 @@
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
+#include "isam/core/index_keys.h"
 #include "isam/core/status_codes.h"
 
 namespace cardora::isam {
@@ -226,54 +227,10 @@ int16_t TreeInsert(const uint8_t* key) {
   return status;
 }
 
-namespace {
-
-// Keeps the working index of the file context across a walk over all
-// indexes, and puts it back at the end.
-class WorkingIndexKeeper {
- public:
-  WorkingIndexKeeper()
-      : name_(Engine().index_name),
-        params_(Engine().index_params),
-        address_(Engine().current_record_address) {}
-  ~WorkingIndexKeeper() {
-    Engine().index_name = name_;
-    Engine().index_params = params_;
-    Engine().current_record_address = address_;
-  }
-
- private:
-  std::string name_;
-  IndexParams params_;
-  int32_t address_;
-};
-
-int16_t SelectIndexNamed(const std::string& name) {
-  std::string padded = name;
-  padded.resize(kNameLength, ' ');
-  Engine().index_name = padded;
-  return IndexSelectCore();
-}
-
-}  // namespace
-
 int16_t IndexInsertAll(const uint8_t* record, int32_t record_address) {
   if (LockBlock(0, kWaitForever) != 0) return kStatusLockFailed;
   int16_t status = IndexNamesLoad();
-  {
-    WorkingIndexKeeper keep;
-    const std::vector<std::string> names = Engine().index_names;
-    for (const std::string& name : names) {
-      if (status != 0) break;
-      status = SelectIndexNamed(name);
-      if (status != 0) break;
-      std::vector<uint8_t> key(
-          static_cast<size_t>(Params().key_length > 0 ? Params().key_length : 1));
-      KeyBuild(record, key.data());
-      Engine().current_record_address = record_address;
-      status = TreeInsert(key.data());
-    }
-  }
+  if (status == 0) status = IndexKeysInsert(record, record_address);
   UnlockBlock(0);
   return status;
 }
@@ -283,49 +240,7 @@ int16_t IndexUpdateAll(const uint8_t* old_record, const uint8_t* new_record,
   if (LockBlock(0, kWaitForever) != 0) return kStatusLockFailed;
   int16_t status = IndexNamesLoad();
   bool changed = false;
-  {
-    WorkingIndexKeeper keep;
-    const std::vector<std::string> names = Engine().index_names;
-    std::vector<uint8_t> differs(names.size(), 0);
-    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
-      status = SelectIndexNamed(names[i]);
-      if (status != 0) break;
-      const size_t k = static_cast<size_t>(Params().key_length > 0 ? Params().key_length : 1);
-      std::vector<uint8_t> old_key(k), new_key(k);
-      KeyBuild(old_record, old_key.data());
-      KeyBuild(new_record, new_key.data());
-      const int16_t c = KeyCompare(new_key.data(), old_key.data());
-      if (c > 1 || c < -1) status = kStatusPartialStop;
-      // Equal by comparison is not enough: a text key whose letters changed
-      // case compares equal but holds other bytes.
-      differs[i] = std::memcmp(old_key.data(), new_key.data(), k) != 0;
-    }
-    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
-      if (!differs[i]) continue;
-      status = SelectIndexNamed(names[i]);
-      if (status != 0) break;
-      const size_t k = static_cast<size_t>(Params().key_length > 0 ? Params().key_length : 1);
-      std::vector<uint8_t> old_key(k), new_key(k);
-      KeyBuild(old_record, old_key.data());
-      KeyBuild(new_record, new_key.data());
-      changed = true;
-      Engine().current_record_address = record_address;
-      if (KeyCompare(new_key.data(), old_key.data()) == 0) {
-        // Same place in the tree: the stored key bytes are rewritten in
-        // place by taking the pair out and putting it back.
-        status = TreeDelete(old_key.data());
-        if (status == 0) {
-          status = TreeInsert(new_key.data());
-          // The record must not be left out of the index: its old key goes
-          // back (best effort; the first failure decides the status).
-          if (status != 0) TreeInsert(old_key.data());
-        }
-      } else {
-        status = TreeInsert(new_key.data());
-        if (status == 0) status = TreeDelete(old_key.data());
-      }
-    }
-  }
+  if (status == 0) status = IndexKeysUpdate(old_record, new_record, record_address, changed);
   if (changed) Engine().cursor_state.change_counter_seen = kChangeCounterStart;
   UnlockBlock(0);
   return status;

@@ -30,14 +30,16 @@ int16_t NodeSplit(TreeChange& change, int32_t left, int32_t right, std::vector<u
 void ChildrenReparent(TreeChange& change, int32_t parent);
 
 // The record's key into every index of the current file, in directory order
-// (block 0's range held throughout). Stops at the first failure; keys already
-// inserted into earlier indexes stay. The working index and cursor are kept.
+// (block 0's range held throughout), as one change: when an index refuses,
+// the keys already inserted into earlier indexes are taken out again. The
+// working index and cursor are kept.
 int16_t IndexInsertAll(const uint8_t* record, int32_t record_address);
 
 // Re-keys every index whose key differs between the old and the new record:
 // first a check that no difference lies in a PartialStop segment (-35,
-// nothing changed), then for each such index the new key in and the old key
-// out. Indexes whose key did not change are not touched. The working cursor's
+// nothing changed), then for each such index the old key out and the new key
+// in; when one index refuses, every index changed so far gets its old key
+// back. Indexes whose key bytes did not change are not touched. The working cursor's
 // ChangeCounterSeen becomes 0x80000000 when an index changed, so that the
 // next move finds its place again.
 int16_t IndexUpdateAll(const uint8_t* old_record, const uint8_t* new_record,

@@ -10,6 +10,7 @@
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
+#include "isam/core/index_keys.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/crc32.h"
 
@@ -24,31 +25,6 @@ const IndexParams& Params() {
 int64_t EntryPosition() {
   const int32_t address = Params().entry_address;
   return BlockPosition(RecordAddressBlock(address)) + RecordAddressOffset(address);
-}
-
-// Keeps the working index of the file context and puts it back.
-class WorkingIndexKeeper {
- public:
-  WorkingIndexKeeper()
-      : name_(Engine().index_name),
-        params_(Engine().index_params),
-        address_(Engine().current_record_address) {}
-  ~WorkingIndexKeeper() {
-    Engine().index_name = name_;
-    Engine().index_params = params_;
-    Engine().current_record_address = address_;
-  }
-
- private:
-  std::string name_;
-  IndexParams params_;
-  int32_t address_;
-};
-
-void WorkingIndexNameSet(const std::string& name) {
-  std::string padded = name;
-  padded.resize(kNameLength, ' ');
-  Engine().index_name = padded;
 }
 
 // The blocks of the current index's own list, walked from NodesFirst; every
@@ -174,21 +150,7 @@ int16_t IndexDrop(const std::string& index_name) {
 int16_t IndexDeleteAll(const uint8_t* record, int32_t record_address) {
   if (LockBlock(0, kWaitForever) != 0) return kStatusLockFailed;
   int16_t status = IndexNamesLoad();
-  {
-    WorkingIndexKeeper keep;
-    const std::vector<std::string> names = Engine().index_names;
-    for (const std::string& name : names) {
-      if (status != 0) break;
-      WorkingIndexNameSet(name);
-      status = IndexSelectCore();
-      if (status != 0) break;
-      std::vector<uint8_t> key(
-          static_cast<size_t>(Params().key_length > 0 ? Params().key_length : 1));
-      KeyBuild(record, key.data());
-      Engine().current_record_address = record_address;
-      status = TreeDelete(key.data());
-    }
-  }
+  if (status == 0) status = IndexKeysRemove(record, record_address);
   UnlockBlock(0);
   return status;
 }

@@ -79,6 +79,12 @@ std::string EntryName(int32_t offset) {
 
 }  // namespace
 
+void WorkingIndexNameSet(const std::string& name) {
+  std::string padded = name.substr(0, kNameLength);
+  padded.resize(kNameLength, ' ');
+  Engine().index_name = padded;
+}
+
 int16_t IndexNamesLoad() {
   EngineGlobals& engine = Engine();
   if (BlockBuffer() == nullptr) return kStatusNoRecord;

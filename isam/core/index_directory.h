@@ -4,8 +4,37 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "isam/core/engine_state.h"
 
 namespace cardora::isam {
+
+// Keeps the working index of the file context (its name, its parameters and
+// the current RecordAddress) and puts it back when it goes out of scope, so
+// that a walk over all indexes leaves the caller's working index as it was.
+class WorkingIndexKeeper {
+ public:
+  WorkingIndexKeeper()
+      : name_(Engine().index_name),
+        params_(Engine().index_params),
+        address_(Engine().current_record_address) {}
+  ~WorkingIndexKeeper() {
+    Engine().index_name = name_;
+    Engine().index_params = params_;
+    Engine().current_record_address = address_;
+  }
+  WorkingIndexKeeper(const WorkingIndexKeeper&) = delete;
+  WorkingIndexKeeper& operator=(const WorkingIndexKeeper&) = delete;
+
+ private:
+  std::string name_;
+  IndexParams params_;
+  int32_t address_;
+};
+
+// Makes name the working index name, blank-padded as the directory keeps it.
+void WorkingIndexNameSet(const std::string& name);
 
 // Fills Engine().index_names with the names of the file's indexes (trimmed
 // of trailing blanks and zero bytes), in directory order. A file without an

@@ -14,31 +14,8 @@
 namespace cardora::isam {
 namespace {
 
-// Puts the working index and the current RecordAddress back on every path.
-class WorkingIndexKeeper {
- public:
-  WorkingIndexKeeper()
-      : name_(Engine().index_name),
-        params_(Engine().index_params),
-        address_(Engine().current_record_address) {}
-  ~WorkingIndexKeeper() {
-    Engine().index_name = name_;
-    Engine().index_params = params_;
-    Engine().current_record_address = address_;
-  }
-  WorkingIndexKeeper(const WorkingIndexKeeper&) = delete;
-  WorkingIndexKeeper& operator=(const WorkingIndexKeeper&) = delete;
-
- private:
-  std::string name_;
-  IndexParams params_;
-  int32_t address_;
-};
-
 int16_t SelectNamed(const std::string& name) {
-  std::string padded = name.substr(0, kNameLength);
-  padded.resize(kNameLength, ' ');
-  Engine().index_name = padded;
+  WorkingIndexNameSet(name);
   return IndexSelectCore();
 }
 
