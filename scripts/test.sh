@@ -19,7 +19,18 @@ run_suite() {
   shift
   cmake -S . -B "$dir" -DCARDORA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --timeout 900)
+  (cd "$dir" && ctest -j "$jobs" --timeout 900) | tee "$dir/ctest.log"
+}
+
+# Adds up what both suites ran, from ctest's own closing lines.
+summarise() {
+  local passed=0 failed=0 total f
+  for log in "$@"; do
+    read -r f total < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
+    failed=$((failed + f))
+    passed=$((passed + total - f))
+  done
+  echo "tests: $passed passed, $failed failed"
 }
 
 echo "== normal build =="
@@ -33,3 +44,5 @@ for extra in scripts/test.d/*.sh; do
   echo "== $(basename "$extra" .sh) =="
   bash "$extra"
 done
+
+summarise build/test/ctest.log build/sanitize/ctest.log
