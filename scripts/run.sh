@@ -12,5 +12,7 @@ program="$top/build/release/app/cardora"
 if [ -x "$program" ]; then
   exec "$program" "$@"
 fi
-echo "The card program is not part of this build yet; the engine and toolkit libraries and their tests are."
-echo "Run scripts/test.sh to build and test what exists."
+echo "The card program is not part of this build yet. What runs today is the card"
+echo "database from the command line:"
+echo "    $top/build/release/tools/cardora-db --help"
+echo "(see the README), and scripts/test.sh builds and tests the engine and the toolkit."
