@@ -44,9 +44,9 @@ void Undo(const std::vector<Done>& done, int32_t record_address) {
   }
 }
 
-}  // namespace
-
-int16_t IndexKeysInsert(const uint8_t* record, int32_t record_address) {
+// Adds (or takes away) the record's key in every index in turn; the first
+// failure undoes the indexes already changed.
+int16_t IndexKeysChange(const uint8_t* record, int32_t record_address, bool insert) {
   WorkingIndexKeeper keep;
   const std::vector<std::string> names = Engine().index_names;
   std::vector<Done> done;
@@ -54,9 +54,10 @@ int16_t IndexKeysInsert(const uint8_t* record, int32_t record_address) {
     int16_t status = SelectNamed(name);
     Done step{name, {}, {}};
     if (status == kStatusOk) {
-      step.inserted = KeyOf(record);
+      std::vector<uint8_t>& key = insert ? step.inserted : step.removed;
+      key = KeyOf(record);
       Engine().current_record_address = record_address;
-      status = TreeInsert(step.inserted.data());
+      status = insert ? TreeInsert(key.data()) : TreeDelete(key.data());
     }
     if (status != kStatusOk) {
       Undo(done, record_address);
@@ -67,25 +68,14 @@ int16_t IndexKeysInsert(const uint8_t* record, int32_t record_address) {
   return kStatusOk;
 }
 
+}  // namespace
+
+int16_t IndexKeysInsert(const uint8_t* record, int32_t record_address) {
+  return IndexKeysChange(record, record_address, true);
+}
+
 int16_t IndexKeysRemove(const uint8_t* record, int32_t record_address) {
-  WorkingIndexKeeper keep;
-  const std::vector<std::string> names = Engine().index_names;
-  std::vector<Done> done;
-  for (const std::string& name : names) {
-    int16_t status = SelectNamed(name);
-    Done step{name, {}, {}};
-    if (status == kStatusOk) {
-      step.removed = KeyOf(record);
-      Engine().current_record_address = record_address;
-      status = TreeDelete(step.removed.data());
-    }
-    if (status != kStatusOk) {
-      Undo(done, record_address);
-      return status;
-    }
-    done.push_back(std::move(step));
-  }
-  return kStatusOk;
+  return IndexKeysChange(record, record_address, false);
 }
 
 int16_t IndexKeysUpdate(const uint8_t* old_record, const uint8_t* new_record,
