@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "isam/core/btree_node.h"
 #include "isam/core/btree_search.h"
 #include "isam/core/engine_state.h"
 #include "isam/core/file_context.h"
@@ -128,6 +129,16 @@ uint8_t* TreeChange::Image(int32_t block, int level, int16_t& status) {
     }
   }
   return images_.emplace(block, std::move(image)).first->second.bytes.data();
+}
+
+uint8_t* TreeChange::NodeImage(int32_t block, int level, int16_t& status) {
+  uint8_t* image = Image(block, level, status);
+  if (image == nullptr) return nullptr;
+  if (!NodeCountsSound(image)) {
+    status = kStatusNoRecord;
+    return nullptr;
+  }
+  return image;
 }
 
 uint8_t* TreeChange::Held(int32_t block) {

@@ -43,6 +43,9 @@ class TreeChange {
   // status in `status` when the read fails). Level orders the writes: 0 is
   // the root; duplicate blocks use kDuplicateLevel.
   uint8_t* Image(int32_t block, int level, int16_t& status);
+  // Image of a node, also checked to have sound counts (kStatusNoRecord when
+  // not).
+  uint8_t* NodeImage(int32_t block, int level, int16_t& status);
   bool Has(int32_t block) const { return images_.count(block) != 0; }
   uint8_t* Held(int32_t block);
   // The image takes keys from elsewhere: it is written in step 1.

@@ -19,16 +19,6 @@ const IndexParams& Params() {
   return Engine().index_params;
 }
 
-uint8_t* NodeImage(TreeChange& change, int32_t block, int level, int16_t& status) {
-  uint8_t* image = change.Image(block, level, status);
-  if (image == nullptr) return nullptr;
-  if (!NodeCountsSound(image)) {
-    status = kStatusNoRecord;
-    return nullptr;
-  }
-  return image;
-}
-
 // Both nodes are held, of one kind, and the children of parent on both sides
 // of key `separator`.
 bool Neighbours(TreeChange& change, int32_t separator, int32_t left, int32_t right,
@@ -66,7 +56,7 @@ int16_t TreeDeleteLocked(const uint8_t* key) {
   if (found.key_count == 0 || found.compare != 0) return kStatusNoRecord;
   const int depth = found.path.levels - 1;
   TreeChange change;
-  uint8_t* leaf = NodeImage(change, found.leaf, depth, status);
+  uint8_t* leaf = change.NodeImage(found.leaf, depth, status);
   if (leaf == nullptr) return status;
   const int32_t slot = found.position - 1;
   int32_t chain = LeafDupChain(leaf, slot);
@@ -151,7 +141,7 @@ int16_t SiblingsFind(TreeChange& change, const SearchPath& path, int level, Sibl
   if (level < 1 || level >= path.levels) return kStatusNoRecord;
   int16_t status = 0;
   const int32_t parent = path.block[level - 1];
-  uint8_t* pn = NodeImage(change, parent, level - 1, status);
+  uint8_t* pn = change.NodeImage(parent, level - 1, status);
   if (pn == nullptr) return status;
   if (NodeIsLeaf(pn)) return kStatusWrongNode;
   const int16_t entry = path.entry[level - 1];
@@ -164,7 +154,7 @@ int16_t SiblingsFind(TreeChange& change, const SearchPath& path, int level, Sibl
   const bool leaf = NodeIsLeaf(change.Held(path.block[level]));
   for (int32_t* sibling : {&siblings.left, &siblings.right}) {
     if (*sibling == 0) continue;
-    uint8_t* n = NodeImage(change, *sibling, level, status);
+    uint8_t* n = change.NodeImage(*sibling, level, status);
     if (n == nullptr) return status;
     if (NodeIsLeaf(n) != leaf) return kStatusWrongNode;
   }

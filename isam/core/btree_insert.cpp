@@ -21,17 +21,6 @@ const IndexParams& Params() {
   return Engine().index_params;
 }
 
-// A node image of the change, checked to be a node with sound counts.
-uint8_t* NodeImage(TreeChange& change, int32_t block, int level, int16_t& status) {
-  uint8_t* image = change.Image(block, level, status);
-  if (image == nullptr) return nullptr;
-  if (!NodeCountsSound(image)) {
-    status = kStatusNoRecord;
-    return nullptr;
-  }
-  return image;
-}
-
 int16_t TreeInsertLocked(const uint8_t* key) {
   EngineGlobals& engine = Engine();
   const int32_t address = engine.current_record_address;
@@ -64,7 +53,7 @@ int16_t TreeInsertLocked(const uint8_t* key) {
 
   if (found.key_count > 0 && found.compare == 0) {
     if (p.unique != 0) return kStatusDuplicateKey;
-    uint8_t* leaf = NodeImage(change, found.leaf, depth, status);
+    uint8_t* leaf = change.NodeImage(found.leaf, depth, status);
     if (leaf == nullptr) return status;
     int32_t chain = LeafDupChain(leaf, found.position - 1);
     status = DupAdd(change, chain);
@@ -106,7 +95,7 @@ int16_t TreeInsertLocked(const uint8_t* key) {
     fresh.push_back(block);
   }
 
-  uint8_t* leaf = NodeImage(change, found.leaf, depth, status);
+  uint8_t* leaf = change.NodeImage(found.leaf, depth, status);
   if (leaf == nullptr) return status;
   status = NodeInsertAt(leaf, key, address, position);
   if (status != 0) return status;
@@ -140,7 +129,7 @@ int16_t TreeInsertLocked(const uint8_t* key) {
       break;
     }
     const int32_t parent = found.path.block[level - 1];
-    uint8_t* pn = NodeImage(change, parent, level - 1, status);
+    uint8_t* pn = change.NodeImage(parent, level - 1, status);
     if (pn == nullptr) return status;
     const int16_t entry = found.path.entry[level - 1];
     const int32_t child = entry < 0 ? -entry - 1 : entry;
