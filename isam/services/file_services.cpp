@@ -45,6 +45,40 @@ int32_t HeldAtLong(int64_t bytes) {
   return static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// The descriptor for a transfer of `wanted` bytes at `address`; -1 with the
+// failure already recorded in `status` when the arguments or handle are bad.
+int TransferDescriptor(int16_t handle, const void* address, int32_t wanted, int16_t& status) {
+  if (wanted < 0 || wanted > kMaxTransfer || (address == nullptr && wanted > 0)) {
+    status = Fail(kStatusBadArgument);
+    return -1;
+  }
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) status = Fail(status);
+  return fd;
+}
+
+// A finished transfer: `count` takes what was moved; fewer bytes than wanted
+// is a short transfer.
+int16_t TransferEnd(int16_t status, std::size_t done, int32_t wanted, int32_t& count) {
+  count = static_cast<int32_t>(done);
+  if (status != 0) return Fail(status);
+  return count < wanted ? Fail(kStatusShortTransfer) : 0;
+}
+
+// The file's position or length as the 32-bit offset callers see; -1 on
+// failure.
+int32_t OffsetOf(int16_t handle, int16_t (*query)(int, int64_t&)) {
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  int64_t offset = 0;
+  if (fd >= 0) status = query(fd, offset);
+  if (status != 0) {
+    Fail(status);
+    return -1;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(std::min<int64_t>(offset, 0xFFFFFFFF)));
+}
+
 bool KnownSharingMode(int16_t mode) {
   return mode == 0 || mode == 16 || mode == 32 || mode == 48 || mode == 64;
 }
@@ -83,26 +117,20 @@ void FileCloseAll() {
 int16_t FileRead(int16_t handle, void* address, int32_t& count) {
   const int32_t wanted = count;
   count = 0;
-  if (wanted < 0 || wanted > kMaxTransfer || (address == nullptr && wanted > 0))
-    return Fail(kStatusBadArgument);
   int16_t status = 0;
-  const int fd = detail::DescriptorOf(handle, status);
-  if (fd < 0) return Fail(status);
+  const int fd = TransferDescriptor(handle, address, wanted, status);
+  if (fd < 0) return status;
   std::size_t done = 0;
   status = host::HostRead(fd, address, static_cast<std::size_t>(wanted), done);
-  count = static_cast<int32_t>(done);
-  if (status != 0) return Fail(status);
-  return count < wanted ? Fail(kStatusShortTransfer) : 0;
+  return TransferEnd(status, done, wanted, count);
 }
 
 int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
   const int32_t wanted = count;
   count = 0;
-  if (wanted < 0 || wanted > kMaxTransfer || (address == nullptr && wanted > 0))
-    return Fail(kStatusBadArgument);
   int16_t status = 0;
-  const int fd = detail::DescriptorOf(handle, status);
-  if (fd < 0) return Fail(status);
+  const int fd = TransferDescriptor(handle, address, wanted, status);
+  if (fd < 0) return status;
   if (wanted == 0) {
     int64_t position = 0;
     status = host::HostPosition(fd, position);
@@ -115,9 +143,7 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
   }
   std::size_t done = 0;
   status = host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
-  count = static_cast<int32_t>(done);
-  if (status != 0) return Fail(status);
-  return count < wanted ? Fail(kStatusShortTransfer) : 0;
+  return TransferEnd(status, done, wanted, count);
 }
 
 void FileWriteFaultSet(std::function<int16_t()> fault) {
@@ -134,27 +160,11 @@ int16_t FileSeek(int16_t handle, int32_t position) {
 }
 
 int32_t FilePosition(int16_t handle) {
-  int16_t status = 0;
-  const int fd = detail::DescriptorOf(handle, status);
-  int64_t position = 0;
-  if (fd >= 0) status = host::HostPosition(fd, position);
-  if (status != 0) {
-    Fail(status);
-    return -1;
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(std::min<int64_t>(position, 0xFFFFFFFF)));
+  return OffsetOf(handle, host::HostPosition);
 }
 
 int32_t FileLength(int16_t handle) {
-  int16_t status = 0;
-  const int fd = detail::DescriptorOf(handle, status);
-  int64_t length = 0;
-  if (fd >= 0) status = host::HostLength(fd, length);
-  if (status != 0) {
-    Fail(status);
-    return -1;
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(std::min<int64_t>(length, 0xFFFFFFFF)));
+  return OffsetOf(handle, host::HostLength);
 }
 
 int16_t FileExists(std::string_view name) {
