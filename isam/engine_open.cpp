@@ -31,15 +31,10 @@ void FreeWorkBuffers() {
   engine.slot_map = 0;
 }
 
-// The engine stops after its last slot was closed: memory and locks are
-// given back; the slot count is remembered for the next start.
-void EngineStop() {
-  EngineGlobals& engine = Engine();
-  FreeWorkBuffers();
-  services::RangeUnlockAll();
-  engine.engine_state = kEngineStopped;
+// No file is open and nothing of one is current: no slot, file, cursor,
+// index or fields.
+void OpenFilesForget(EngineGlobals& engine) {
   engine.open_count = 0;
-  engine.slots.clear();
   engine.current_slot = 0;
   engine.file_state = FileState();
   engine.cursor_state = CursorState();
@@ -47,6 +42,17 @@ void EngineStop() {
   engine.index_params = IndexParams();
   engine.fields.clear();
   engine.index_names.clear();
+}
+
+// The engine stops after its last slot was closed: memory and locks are
+// given back; the slot count is remembered for the next start.
+void EngineStop() {
+  EngineGlobals& engine = Engine();
+  FreeWorkBuffers();
+  services::RangeUnlockAll();
+  engine.engine_state = kEngineStopped;
+  engine.slots.clear();
+  OpenFilesForget(engine);
 }
 
 std::string TagOf(const std::string& text) {
@@ -186,15 +192,8 @@ int16_t IsamInit(int16_t slot_count) {
   }
 
   engine.max_files = slot_count;
-  engine.open_count = 0;
   engine.slots.assign(static_cast<std::size_t>(slot_count) + 1, SlotTable());
-  engine.current_slot = 0;
-  engine.file_state = FileState();
-  engine.cursor_state = CursorState();
-  engine.index_name.clear();
-  engine.index_params = IndexParams();
-  engine.fields.clear();
-  engine.index_names.clear();
+  OpenFilesForget(engine);
   services::LockWaitReset();
 
   int16_t status = kStatusOk;
