@@ -12,28 +12,16 @@
 
 #include "isam/core/engine_state.h"
 #include "isam/core/file_context.h"
+#include "isam/core/little_endian_test_support.h"
 #include "isam/isam.h"
 
 namespace cardora::isam {
 namespace {
 
-// The test's own reading of the bytes (little-endian by hand).
-void Put16(std::vector<uint8_t>& b, std::size_t at, int32_t v) {
-  b[at] = static_cast<uint8_t>(v & 0xFF);
-  b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& b, std::size_t at, int64_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
-int32_t Get16(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
-}
-int32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-      (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
-}
+using testing::Get16;
+using testing::Get32;
+using testing::Put16;
+using testing::Put32;
 
 class EngineOpenTest : public ::testing::Test {
  protected:

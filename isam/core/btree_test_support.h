@@ -23,30 +23,13 @@
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/integrity_check.h"
+#include "isam/core/little_endian_test_support.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/crc32.h"
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
 
 namespace cardora::isam::testing {
-
-// The test's own little-endian view of bytes.
-inline void Put16(std::vector<uint8_t>& b, size_t at, int32_t v) {
-  b[at] = static_cast<uint8_t>(v & 0xFF);
-  b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-inline void Put32(std::vector<uint8_t>& b, size_t at, int64_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
-inline int32_t Get16(const uint8_t* b, size_t at) {
-  return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
-}
-inline int32_t Get32(const uint8_t* b, size_t at) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-      (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
-}
 
 struct IndexSpec {
   std::string name;

@@ -14,6 +14,7 @@
 #include "isam/core/engine_state.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
+#include "isam/core/little_endian_test_support.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
 #include "isam/services/lock_wait.h"
@@ -25,24 +26,10 @@
 namespace cardora::isam {
 namespace {
 
-// The test's own view of the bytes: little-endian, written out by hand so
-// that the engine's layout accessors are checked, not used.
-void Put16(std::vector<uint8_t>& b, std::size_t at, int32_t v) {
-  b[at] = static_cast<uint8_t>(v & 0xFF);
-  b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& b, std::size_t at, int64_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
-int32_t Get16(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
-}
-int32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-      (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
-}
+using testing::Get16;
+using testing::Get32;
+using testing::Put16;
+using testing::Put32;
 
 constexpr int32_t kSize = 1536;
 
