@@ -355,45 +355,49 @@ int16_t RecordDeleteCore(int32_t record_address) {
   return finish(status);
 }
 
-int16_t AutoNumberNext(const std::string& field_name, int32_t& value) {
+namespace {
+
+// The open file's auto-number field of that name; nullptr when there is none
+// (or the first field of the name is of another type).
+FieldTableEntry* AutoNumberField(const std::string& field_name) {
   EngineGlobals& engine = Engine();
   if (TrimTrailing(field_name).empty() || RecordLength() <= 0 || engine.fields.empty()) {
-    return kStatusBadFields;
+    return nullptr;
   }
   for (FieldTableEntry& entry : engine.fields) {
     if (!NamesEqual(entry.field.name, field_name)) continue;
-    if (entry.field.field_type != kFieldTypeAutoNumber) return kStatusBadFields;
-    const int64_t position =
-        entry.descriptor_position + static_cast<int64_t>(field_descriptor::kAutoNumber);
-    int32_t last = 0;
-    int16_t status = ReadLongAt(position, last);
-    if (status != kStatusOk) return status;
-    const int32_t next = last == INT32_MAX ? 0 : last + 1;
-    status = WriteLongAt(position, next);
-    if (status != kStatusOk) return status;
-    entry.auto_number = next;
-    value = next;
-    return kStatusOk;
+    return entry.field.field_type == kFieldTypeAutoNumber ? &entry : nullptr;
   }
-  return kStatusBadFields;
+  return nullptr;
+}
+
+int64_t AutoNumberPosition(const FieldTableEntry& entry) {
+  return entry.descriptor_position + static_cast<int64_t>(field_descriptor::kAutoNumber);
+}
+
+}  // namespace
+
+int16_t AutoNumberNext(const std::string& field_name, int32_t& value) {
+  FieldTableEntry* entry = AutoNumberField(field_name);
+  if (entry == nullptr) return kStatusBadFields;
+  int32_t last = 0;
+  int16_t status = ReadLongAt(AutoNumberPosition(*entry), last);
+  if (status != kStatusOk) return status;
+  const int32_t next = last == INT32_MAX ? 0 : last + 1;
+  status = WriteLongAt(AutoNumberPosition(*entry), next);
+  if (status != kStatusOk) return status;
+  entry->auto_number = next;
+  value = next;
+  return kStatusOk;
 }
 
 int16_t AutoNumberSet(const std::string& field_name, int32_t value) {
-  EngineGlobals& engine = Engine();
-  if (TrimTrailing(field_name).empty() || RecordLength() <= 0 || engine.fields.empty()) {
-    return kStatusBadFields;
-  }
-  for (FieldTableEntry& entry : engine.fields) {
-    if (!NamesEqual(entry.field.name, field_name)) continue;
-    if (entry.field.field_type != kFieldTypeAutoNumber) return kStatusBadFields;
-    const int64_t position =
-        entry.descriptor_position + static_cast<int64_t>(field_descriptor::kAutoNumber);
-    const int16_t status = WriteLongAt(position, value);
-    if (status != kStatusOk) return status;
-    entry.auto_number = value;
-    return kStatusOk;
-  }
-  return kStatusBadFields;
+  FieldTableEntry* entry = AutoNumberField(field_name);
+  if (entry == nullptr) return kStatusBadFields;
+  const int16_t status = WriteLongAt(AutoNumberPosition(*entry), value);
+  if (status != kStatusOk) return status;
+  entry->auto_number = value;
+  return kStatusOk;
 }
 
 }  // namespace cardora::isam
