@@ -14,6 +14,7 @@
 #include "isam/core/file_context.h"
 #include "isam/core/little_endian_test_support.h"
 #include "isam/isam.h"
+#include "isam/services/test_support.h"
 
 namespace cardora::isam {
 namespace {
@@ -27,22 +28,11 @@ class EngineOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EngineReset();
-    char pattern[] = "/tmp/cardora_open_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
   }
-  void TearDown() override {
-    EngineReset();
-    for (const std::string& name : made_)
-      unlink(name.c_str());
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { EngineReset(); }
 
-  std::string PathOf(const std::string& name) {
-    const std::string path = dir_ + "/" + name;
-    made_.push_back(path);
-    return path;
-  }
+  std::string PathOf(const std::string& name) { return dir_.File(name); }
   std::string Make(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = PathOf(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -62,8 +52,7 @@ class EngineOpenTest : public ::testing::Test {
     return bytes;
   }
 
-  std::string dir_;
-  std::vector<std::string> made_;
+  services::testing::TemporaryDirectory dir_;
 };
 
 TEST_F(EngineOpenTest, ZeroLengthFileBecomesAnEmptyDatabase) {
@@ -488,8 +477,8 @@ TEST_F(EngineOpenTest, SlotQuestionsOnSlotsThatAreNotOpen) {
 }
 
 TEST_F(EngineOpenTest, FreeSpace) {
-  EXPECT_GT(IsamFreeSpace(dir_), 0);
-  EXPECT_GT(IsamFreeSpace(dir_ + "/not-yet-there.dat"), 0);
+  EXPECT_GT(IsamFreeSpace(dir_.path()), 0);
+  EXPECT_GT(IsamFreeSpace(dir_.File("not-yet-there.dat")), 0);
   EXPECT_GT(IsamFreeSpace(""), 0);  // the current directory
   EXPECT_EQ(IsamFreeSpace("C:\\CARDS"), -1);
   EXPECT_EQ(IsamFreeSpace("1:"), -1);

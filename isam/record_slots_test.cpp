@@ -12,6 +12,7 @@
 #include "isam/core/file_context.h"
 #include "isam/core/status_codes.h"
 #include "isam/isam.h"
+#include "isam/services/test_support.h"
 
 namespace cardora::isam {
 namespace {
@@ -20,21 +21,16 @@ class RecordSlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EngineReset();
-    char pattern[] = "/tmp/record_slots_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    ASSERT_FALSE(directory_.path().empty());
     std::vector<FieldDef> fields = {{"serial", 3, 0, 0}, {"text", 15, 8, 0}};
     int32_t block_size = -1;
     int32_t initial_size = 0;
-    ASSERT_EQ(IsamCreate(directory_ + "/numbers.dat", block_size, initial_size, fields, 0, slot_),
-              0);
+    ASSERT_EQ(
+        IsamCreate(directory_.File("numbers.dat"), block_size, initial_size, fields, 0, slot_), 0);
     ASSERT_EQ(FileSelect(slot_, "", false, true), 0);
   }
-  void TearDown() override {
-    EngineReset();
-    std::filesystem::remove_all(directory_);
-  }
-  std::string directory_;
+  void TearDown() override { EngineReset(); }
+  services::testing::TemporaryDirectory directory_;
   int16_t slot_ = 0;
 };
 

@@ -16,30 +16,16 @@
 #include "isam/core/engine_state.h"
 #include "isam/core/integrity_check.h"
 #include "isam/isam.h"
+#include "isam/services/test_support.h"
 
 namespace cardora::isam::testing {
 
 inline constexpr int32_t kCardLength = 556;
 
 // A directory of the test's own, removed with everything in it.
-class TempDirectory {
+class TempDirectory : public services::testing::TemporaryDirectory {
  public:
-  TempDirectory() {
-    char pattern[] = "/tmp/cardora_records_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempDirectory() { EXPECT_FALSE(path().empty()); }
 };
 
 inline std::vector<FieldDef> CardFields() {

@@ -28,6 +28,7 @@
 #include "isam/services/crc32.h"
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
+#include "isam/services/test_support.h"
 
 namespace cardora::isam::testing {
 
@@ -48,17 +49,10 @@ class BtreeFile : public ::testing::Test {
  protected:
   void SetUp() override {
     EngineReset();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "cardora-btree-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/tree.dat";
+    ASSERT_FALSE(dir_.path().empty());
+    path_ = dir_.File("tree.dat");
   }
-  void TearDown() override {
-    EngineReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { EngineReset(); }
 
   // Writes the file: block 0 and the directory in block 1, then attaches it.
   void Create(const FileSpec& spec) {
@@ -367,7 +361,7 @@ class BtreeFile : public ::testing::Test {
     return status;
   }
 
-  std::string dir_;
+  services::testing::TemporaryDirectory dir_;
   std::string path_;
   FileSpec spec_;
   int32_t record_length_ = 0;

@@ -12,6 +12,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
+#include "isam/services/test_support.h"
 
 namespace cardora::isam {
 namespace {
@@ -20,20 +21,15 @@ class ByteRangeMovesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     services::ServiceReset();
-    char pattern[] = "/tmp/byte_range_moves_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    path_ = directory_ + "/moves.bin";
+    ASSERT_FALSE(directory_.path().empty());
+    path_ = directory_.File("moves.bin");
     ASSERT_EQ(services::FileOpen(path_, services::kShareDenyNone, handle_), 0);
     // Bytes 0..99 hold their own position.
     for (int i = 0; i < 100; ++i)
       original_.push_back(static_cast<uint8_t>(i));
     Write(original_);
   }
-  void TearDown() override {
-    services::ServiceReset();
-    std::filesystem::remove_all(directory_);
-  }
+  void TearDown() override { services::ServiceReset(); }
 
   void Write(const std::vector<uint8_t>& bytes) {
     ASSERT_EQ(services::FileSeek(handle_, 0), 0);
@@ -48,7 +44,7 @@ class ByteRangeMovesTest : public ::testing::Test {
     return bytes;
   }
 
-  std::string directory_;
+  services::testing::TemporaryDirectory directory_;
   std::string path_;
   int16_t handle_ = 0;
   std::vector<uint8_t> original_;

@@ -20,6 +20,7 @@
 #include "isam/services/lock_wait.h"
 #include "isam/services/range_locks.h"
 #include "isam/services/services.h"
+#include "isam/services/test_support.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_locks.h"
 
@@ -37,16 +38,10 @@ class BlockAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EngineReset();
-    char pattern[] = "/tmp/cardora_blocks_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/blocks.dat";
+    ASSERT_FALSE(dir_.path().empty());
+    path_ = dir_.File("blocks.dat");
   }
-  void TearDown() override {
-    EngineReset();
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { EngineReset(); }
 
   // A file of `blocks` blocks of kSize: a header (with the given bytes set
   // by the caller afterwards) and zero blocks.
@@ -85,7 +80,7 @@ class BlockAccessTest : public ::testing::Test {
     ASSERT_EQ(FileSelect(1, "", false, false), 0);
   }
 
-  std::string dir_;
+  services::testing::TemporaryDirectory dir_;
   std::string path_;
 };
 

@@ -196,7 +196,7 @@ TEST_F(IntegrityCheckTest, RandomDamageNeverCrashesOrHangs) {
     EXPECT_EQ(Raw(), bytes);
   }
   IntegrityReport report;
-  EXPECT_EQ(IntegrityCheck(dir_ + "/missing.dat", report), -4);
+  EXPECT_EQ(IntegrityCheck(dir_.File("missing.dat"), report), -4);
   EXPECT_FALSE(report.Clean());
 }
 
