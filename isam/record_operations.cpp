@@ -190,19 +190,13 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
       UnlockBlock(0);
       return status;
     }
-    status = BlockIo(block, 1, lock_mode <= 2 ? kLockWaitAndKeep : kLockBoundedAndKeep);
-    if (status != kStatusOk) {
-      if (status != kStatusLockFailed) UnlockBlock(block);
-      UnlockBlock(0);
-      return status;
-    }
+    status = RecordBlockHold(address, lock_mode <= 2 ? kLockWaitAndKeep : kLockBoundedAndKeep);
+    if (status != kStatusOk) return status;
     auto finish = [&](int16_t result) {
       UnlockBlock(block);
       UnlockBlock(0);
       return result;
     };
-    status = RecordSlotCheck(address);
-    if (status != kStatusOk) return finish(status);
     const uint8_t* stored_bytes = BlockBuffer() + at + record_slot::kData;
     const int16_t lock_count = ReadWord(BlockBuffer(), at + record_slot::kLockCount);
     if (UpdateRefused(lock_count, lock_mode)) {

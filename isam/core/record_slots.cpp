@@ -137,6 +137,22 @@ int16_t RecordSlotCheck(int32_t record_address) {
   return kStatusOk;
 }
 
+int16_t RecordBlockHold(int32_t record_address, int16_t lock_mode) {
+  const int32_t block = RecordAddressBlock(record_address);
+  int16_t status = BlockIo(block, 1, lock_mode);
+  if (status != kStatusOk) {
+    if (status != kStatusLockFailed) UnlockBlock(block);
+    UnlockBlock(0);
+    return status;
+  }
+  status = RecordSlotCheck(record_address);
+  if (status != kStatusOk) {
+    UnlockBlock(block);
+    UnlockBlock(0);
+  }
+  return status;
+}
+
 int16_t SlotTake(int32_t& block, int32_t& slot_offset) {
   if (RecordLength() <= 0 || SlotsPerBlock(BlockSize(), RecordLength()) < 1) {
     return kStatusNoRecord;
@@ -230,19 +246,14 @@ int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mo
   for (;;) {
     int16_t status = LockBlock(0, kWaitForever);
     if (status != kStatusOk) return status;
-    status = BlockIo(block, 1, lock_mode < 3 ? kLockWaitAndKeep : kLockBoundedAndKeep);
-    if (status != kStatusOk) {
-      if (status != kStatusLockFailed) UnlockBlock(block);
-      UnlockBlock(0);
-      return status;
-    }
+    status =
+        RecordBlockHold(record_address, lock_mode < 3 ? kLockWaitAndKeep : kLockBoundedAndKeep);
+    if (status != kStatusOk) return status;
     auto finish = [&](int16_t result) {
       UnlockBlock(block);
       UnlockBlock(0);
       return result;
     };
-    status = RecordSlotCheck(record_address);
-    if (status != kStatusOk) return finish(status);
     const uint8_t* buffer = BlockBuffer();
     const auto at = static_cast<std::size_t>(RecordAddressOffset(record_address));
 

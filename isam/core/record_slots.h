@@ -50,6 +50,12 @@ int16_t RecordDeleteCore(int32_t record_address);
 // offset that is no slot; -254 for a free slot.
 int16_t RecordSlotCheck(int32_t record_address);
 
+// With block 0's range held: reads the record's data block into the block
+// buffer and keeps its range locked (lock_mode kLockWaitAndKeep or
+// kLockBoundedAndKeep), then checks the record's slot. On kStatusOk both
+// ranges are held; on any failure both are released.
+int16_t RecordBlockHold(int32_t record_address, int16_t lock_mode);
+
 // The next auto-number of a type 3 field (its counter + 1; 0 after
 // 0x7FFFFFFF), stored back as the field's counter. -7 for an empty name, a
 // file without fields, no such field or a field of another type.
