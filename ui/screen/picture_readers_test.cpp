@@ -16,22 +16,15 @@
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/icon_reader.h"
 #include "ui/screen/pcx_reader.h"
+#include "ui/screen/picture_test_support.h"
 
 namespace cardora::ui {
 namespace {
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  out[at] = static_cast<uint8_t>(value & 0xFF);
-  out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int n = 0; n < 4; ++n)
-    out[at + n] = static_cast<uint8_t>(value >> (8 * n));
-}
-
-int Pattern(int x, int y) {
-  return (x * 3 + y * 7 + (x * y) % 5) % 16;
-}
+using testing::GifWriteToVector;
+using testing::Pattern;
+using testing::Put16;
+using testing::Put32;
 
 // A BMP header with a 40-byte information header and a palette of `colours`
 // grey-free entries; pixel data to be appended by the caller.
@@ -71,16 +64,9 @@ std::vector<uint8_t> PcxHeader(int width, int height, int bits, int planes, int 
 // A GIF through giflib: rows given in file order; transparent index or -1.
 std::vector<uint8_t> Gif(int width, int height, bool interlaced, int transparent,
                          std::function<int(int, int)> colour) {
-  struct Sink {
-    static int Write(GifFileType* gif, const GifByteType* data, int length) {
-      auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-      out->insert(out->end(), data, data + length);
-      return length;
-    }
-  };
   std::vector<uint8_t> out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, Sink::Write, &error);
+  GifFileType* gif = EGifOpen(&out, GifWriteToVector, &error);
   GifColorType table[16];
   for (int n = 0; n < 16; ++n) {
     table[n] = {static_cast<GifByteType>(n * 16), static_cast<GifByteType>(n * 8),

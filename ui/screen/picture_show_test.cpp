@@ -25,6 +25,7 @@
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "ui/screen/picture_image.h"
+#include "ui/screen/picture_test_support.h"
 #include "ui/screen/toolkit_records.h"
 
 namespace cardora::ui {
@@ -37,14 +38,10 @@ constexpr int kBackground = 5;
 
 // ---------------------------------------------------------------- file makers
 
-void Put16(std::vector<uint8_t>& out, size_t at, int value) {
-  out[at] = static_cast<uint8_t>(value & 0xFF);
-  out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int n = 0; n < 4; ++n)
-    out[at + n] = static_cast<uint8_t>(value >> (8 * n));
-}
+using testing::GifWriteToVector;
+using testing::Pattern;
+using testing::Put16;
+using testing::Put32;
 
 using ColourAt = std::function<int(int x, int y)>;
 
@@ -144,16 +141,9 @@ std::vector<uint8_t> PcxFile(int width, int height, ColourAt colour) {
 
 // A 16-colour GIF through giflib, its table the standard palette.
 std::vector<uint8_t> GifFile(int width, int height, ColourAt colour) {
-  struct Sink {
-    static int Write(GifFileType* gif, const GifByteType* data, int length) {
-      auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-      out->insert(out->end(), data, data + length);
-      return length;
-    }
-  };
   std::vector<uint8_t> out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, Sink::Write, &error);
+  GifFileType* gif = EGifOpen(&out, GifWriteToVector, &error);
   GifColorType table[16];
   for (int n = 0; n < 16; ++n) {
     table[n] = {static_cast<GifByteType>(kStandardPalette[n].red * 4),
@@ -200,12 +190,6 @@ std::vector<uint8_t> BmpFile(int width, int height, ColourAt colour) {
     }
   }
   return out;
-}
-
-// A pattern that differs along both directions, so that shifted, mirrored or
-// flipped drawing shows.
-int Pattern(int x, int y) {
-  return (x * 3 + y * 7 + (x * y) % 5) % 16;
 }
 
 // --------------------------------------------------------------- the fixture
