@@ -31,13 +31,6 @@ constexpr int32_t kSearchAgain = 0x08000000;
 constexpr int16_t kStepNext = 5;
 constexpr int16_t kStepPrevious = 6;
 
-int32_t BlockSize() {
-  return Engine().file_state.block_size;
-}
-const IndexParams& Params() {
-  return Engine().index_params;
-}
-
 // ---------------------------------------------------------------------------
 // A leaf and a duplicate group as read from the file.
 
@@ -49,13 +42,13 @@ struct Leaf {
   int32_t next = 0;
 
   const uint8_t* Key(int16_t position) const {
-    return bytes.data() + NodeKeyOffset(position - 1, Params().key_length);
+    return bytes.data() + NodeKeyOffset(position - 1, WorkingIndexParams().key_length);
   }
   int32_t Record(int16_t position) const {
-    return ReadLong(bytes.data(), Params().leaf_record_offset + 4 * (position - 1));
+    return ReadLong(bytes.data(), WorkingIndexParams().leaf_record_offset + 4 * (position - 1));
   }
   int32_t Chain(int16_t position) const {
-    return ReadLong(bytes.data(), Params().leaf_dup_offset + 4 * (position - 1));
+    return ReadLong(bytes.data(), WorkingIndexParams().leaf_dup_offset + 4 * (position - 1));
   }
 };
 
@@ -68,7 +61,8 @@ int16_t LeafLoad(int32_t block, Leaf& leaf) {
   const uint8_t* b = leaf.bytes.data();
   if (ReadWord(b, node::kType) != kBlockLeaf) return kStatusWrongBlockType;
   leaf.key_count = ReadWord(b, node::kKeyCount);
-  if (leaf.key_count < 0 || leaf.key_count > Params().leaf_capacity) return kStatusNoRecord;
+  if (leaf.key_count < 0 || leaf.key_count > WorkingIndexParams().leaf_capacity)
+    return kStatusNoRecord;
   leaf.prev = ReadLong(b, node::kPrevLeaf);
   leaf.next = ReadLong(b, node::kNextLeaf);
   return kStatusOk;
@@ -207,7 +201,7 @@ int16_t NextRecord(Place& place, bool forward, Step& step) {
       place.group_offset -= 4;
       return GroupRecord(place.group, place.group_offset, place.record);
     }
-    if (place.group.back != Params().entry_address) {
+    if (place.group.back != WorkingIndexParams().entry_address) {
       return EnterGroupAt(place, place.group.back, true);
     }
     // Before the first group: the leaf's own record of the key.
@@ -273,7 +267,7 @@ int16_t FromCursor(Place& place) {
 }
 
 int16_t EntryChangeCounter(int32_t& counter) {
-  const IndexParams& params = Params();
+  const IndexParams& params = WorkingIndexParams();
   return ReadLongAt(BlockPosition(RecordAddressBlock(params.entry_address)) +
                         RecordAddressOffset(params.entry_address) + index_entry::kChangeCounter,
                     counter);
@@ -350,7 +344,7 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
     std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
     status = RecordRead(engine.file_state.current_record, record.data(), 1);
     if (status != kStatusOk) return status;
-    own_key.assign(static_cast<std::size_t>(Params().key_length), 0);
+    own_key.assign(static_cast<std::size_t>(WorkingIndexParams().key_length), 0);
     KeyBuild(record.data(), own_key.data());
   }
 
@@ -360,8 +354,8 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
     ~Unlock() { IndexEntryUnlock(); }
   } unlock;
   // The root and counter as they are now.
-  const int64_t entry = BlockPosition(RecordAddressBlock(Params().entry_address)) +
-                        RecordAddressOffset(Params().entry_address);
+  const int64_t entry = BlockPosition(RecordAddressBlock(WorkingIndexParams().entry_address)) +
+                        RecordAddressOffset(WorkingIndexParams().entry_address);
   status = ReadLongAt(entry + index_entry::kRoot, engine.index_params.root);
   if (status == kStatusOk) status = ReadLongAt(entry + index_entry::kChangeCounter, counter);
   if (status != kStatusOk) return status;
@@ -387,7 +381,7 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
       std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
       status = RecordRead(current, record.data(), 1);
       if (status != kStatusOk) return status;
-      own_key.assign(static_cast<std::size_t>(Params().key_length), 0);
+      own_key.assign(static_cast<std::size_t>(WorkingIndexParams().key_length), 0);
       KeyBuild(record.data(), own_key.data());
       place = Place();
       status = Locate(own_key.data(), current, place);
@@ -544,7 +538,7 @@ int16_t IsamFind(int16_t slot, const void* key, int16_t mode) {
   status = LockBlock(0, kWaitForever);
   if (status != kStatusOk) return status;
   std::vector<uint8_t> copy(static_cast<const uint8_t*>(key),
-                            static_cast<const uint8_t*>(key) + Params().key_length);
+                            static_cast<const uint8_t*>(key) + WorkingIndexParams().key_length);
   status = KeySearch(copy.data(), mode);
   if (status == kStatusOk) FileSave();
   UnlockBlock(0);
@@ -572,15 +566,15 @@ int16_t IsamGoto(int16_t slot, int32_t record_address) {
       static_cast<std::size_t>(std::max(engine.file_state.record_length, 1)));
   status = RecordRead(record_address, record.data(), 1);
   if (status != kStatusOk) return status;
-  std::vector<uint8_t> key(static_cast<std::size_t>(std::max(Params().key_length, 1)));
+  std::vector<uint8_t> key(static_cast<std::size_t>(std::max(WorkingIndexParams().key_length, 1)));
   KeyBuild(record.data(), key.data());
   status = LockBlock(0, kWaitForever);
   if (status != kStatusOk) return status;
   int32_t counter = 0;
   status = IndexEntryLock();
   if (status == kStatusOk) {
-    const int64_t entry = BlockPosition(RecordAddressBlock(Params().entry_address)) +
-                          RecordAddressOffset(Params().entry_address);
+    const int64_t entry = BlockPosition(RecordAddressBlock(WorkingIndexParams().entry_address)) +
+                          RecordAddressOffset(WorkingIndexParams().entry_address);
     status = ReadLongAt(entry + index_entry::kRoot, engine.index_params.root);
     if (status == kStatusOk) status = ReadLongAt(entry + index_entry::kChangeCounter, counter);
     Place place;
@@ -648,8 +642,8 @@ int16_t LandingCheck(const uint8_t* record) {
   if (!LandingHeld() || Engine().index_name.empty()) return kStatusOk;
   const EngineGlobals& engine = Engine();
   const CursorState& cursor = engine.cursor_state;
-  const int32_t key_length = Params().key_length;
-  if (key_length <= 0 || Params().entry_address == 0) return kStatusOk;
+  const int32_t key_length = WorkingIndexParams().key_length;
+  if (key_length <= 0 || WorkingIndexParams().entry_address == 0) return kStatusOk;
   // Only while the index is as it was when the cursor landed does the
   // cursor's leaf position still name the entry it landed on.
   int32_t counter = 0;

@@ -24,10 +24,6 @@
 namespace cardora::isam {
 namespace {
 
-int32_t RecordLength() {
-  return Engine().file_state.record_length;
-}
-
 uint32_t CrcOf(const uint8_t* data) {
   uint32_t crc = 0;
   services::Crc32Update(data, RecordLength(), crc);

@@ -14,10 +14,6 @@ namespace cardora::isam {
 
 namespace {
 
-int32_t BlockSizeNow() {
-  return Engine().file_state.block_size;
-}
-
 int64_t EntryPosition() {
   const int32_t address = Engine().index_params.entry_address;
   return BlockPosition(RecordAddressBlock(address)) + RecordAddressOffset(address);
@@ -52,8 +48,8 @@ int16_t TreeChange::Allocate(int16_t type, int32_t& block) {
     for (const auto& k : kept) {
       if (k.first == b) return 0;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(BlockSizeNow()));
-    int16_t st = FileReadAt(BlockPosition(b), bytes.data(), BlockSizeNow());
+    std::vector<uint8_t> bytes(static_cast<size_t>(BlockSize()));
+    int16_t st = FileReadAt(BlockPosition(b), bytes.data(), BlockSize());
     if (st == 0) kept.emplace_back(b, std::move(bytes));
     return st;
   };
@@ -114,9 +110,9 @@ uint8_t* TreeChange::Image(int32_t block, int level, int16_t& status) {
     return nullptr;
   }
   Image_ image;
-  image.bytes.resize(static_cast<size_t>(BlockSizeNow()));
+  image.bytes.resize(static_cast<size_t>(BlockSize()));
   image.level = level;
-  status = FileReadAt(BlockPosition(block), image.bytes.data(), BlockSizeNow());
+  status = FileReadAt(BlockPosition(block), image.bytes.data(), BlockSize());
   if (status != 0) return nullptr;
   // Fields set before the image was taken go into it.
   for (auto it = fields_.begin(); it != fields_.end();) {
@@ -191,8 +187,8 @@ int16_t TreeChange::Keep(int32_t block) {
   for (const auto& kept : originals_) {
     if (kept.first == block) return 0;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(BlockSizeNow()));
-  int16_t status = FileReadAt(BlockPosition(block), bytes.data(), BlockSizeNow());
+  std::vector<uint8_t> bytes(static_cast<size_t>(BlockSize()));
+  int16_t status = FileReadAt(BlockPosition(block), bytes.data(), BlockSize());
   if (status != 0) return status;
   originals_.emplace_back(block, std::move(bytes));
   return 0;
@@ -214,7 +210,7 @@ int16_t TreeChange::WriteField(const Field& field) {
   const std::vector<uint8_t>& original = OriginalOf(field.block);
   const int16_t type = ReadWord(original.data(), node::kType);
   if ((type != kBlockBranch && type != kBlockLeaf && type != kBlockDuplicates) ||
-      field.offset < 0 || int64_t{field.offset} + 4 > BlockSizeNow()) {
+      field.offset < 0 || int64_t{field.offset} + 4 > BlockSize()) {
     return kStatusWrongBlockType;
   }
   return WriteLongAt(BlockPosition(field.block) + field.offset, field.value);

@@ -15,10 +15,6 @@ namespace cardora::isam {
 
 namespace {
 
-const IndexParams& Params() {
-  return Engine().index_params;
-}
-
 // Both nodes are held, of one kind, and the children of parent on both sides
 // of key `separator`.
 bool Neighbours(TreeChange& change, int32_t separator, int32_t left, int32_t right,
@@ -48,7 +44,7 @@ int16_t TreeDeleteLocked(const uint8_t* key) {
   const int32_t address = engine.current_record_address;
   int16_t status = IndexEntryReload();
   if (status != 0) return status;
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   if (p.root == 0 || address == 0) return kStatusNoRecord;
   TreeSearchResult found;
   status = TreeSearch(key, 0, found);
@@ -164,7 +160,7 @@ int16_t SiblingsFind(TreeChange& change, const SearchPath& path, int level, Sibl
 int16_t NodeRedistribute(TreeChange& change, int32_t separator, int32_t left, int32_t right,
                          int32_t parent) {
   if (!Neighbours(change, separator, left, right, parent)) return kStatusNoRecord;
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   const size_t k = static_cast<size_t>(p.key_length);
   uint8_t* l = change.Held(left);
   uint8_t* r = change.Held(right);
@@ -256,7 +252,7 @@ int16_t NodeMerge(TreeChange& change, int32_t separator, int32_t left, int32_t r
                   int32_t parent, bool& merged) {
   merged = false;
   if (!Neighbours(change, separator, left, right, parent)) return kStatusWrongNode;
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   const size_t k = static_cast<size_t>(p.key_length);
   uint8_t* l = change.Held(left);
   uint8_t* r = change.Held(right);
@@ -302,7 +298,7 @@ int16_t NodeMerge(TreeChange& change, int32_t separator, int32_t left, int32_t r
 }
 
 int16_t TreeDelete(const uint8_t* key) {
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   if (p.key_length <= 0) return kStatusNoSuchIndex;
   if (p.leaf_capacity < kMinimumLeafCapacity || p.branch_capacity < 3) return kStatusNoRecord;
   int16_t status = IndexEntryLock();

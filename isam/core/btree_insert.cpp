@@ -17,17 +17,13 @@ namespace cardora::isam {
 
 namespace {
 
-const IndexParams& Params() {
-  return Engine().index_params;
-}
-
 int16_t TreeInsertLocked(const uint8_t* key) {
   EngineGlobals& engine = Engine();
   const int32_t address = engine.current_record_address;
   if (address == 0) return kStatusNoRecord;
   int16_t status = IndexEntryReload();
   if (status != 0) return status;
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   const size_t k = static_cast<size_t>(p.key_length);
   TreeChange change;
 
@@ -146,7 +142,7 @@ int16_t TreeInsertLocked(const uint8_t* key) {
 
 int16_t NodeSplit(TreeChange& change, int32_t left, int32_t right,
                   std::vector<uint8_t>& separator) {
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   uint8_t* l = change.Held(left);
   uint8_t* r = change.Held(right);
   if (l == nullptr || r == nullptr || !NodeCountsSound(l)) return kStatusNoRecord;
@@ -206,7 +202,7 @@ void ChildrenReparent(TreeChange& change, int32_t parent) {
 }
 
 int16_t TreeInsert(const uint8_t* key) {
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   if (p.key_length <= 0) return kStatusNoSuchIndex;
   if (p.leaf_capacity < kMinimumLeafCapacity || p.branch_capacity < 3) return kStatusNoRecord;
   int16_t status = IndexEntryLock();

@@ -9,17 +9,13 @@ namespace cardora::isam {
 
 namespace {
 
-const IndexParams& Params() {
-  return Engine().index_params;
-}
-
 size_t KeyBytes() {
-  return static_cast<size_t>(Params().key_length);
+  return static_cast<size_t>(WorkingIndexParams().key_length);
 }
 
 size_t PointersAt(const uint8_t* node) {
-  return static_cast<size_t>(NodeIsLeaf(node) ? Params().leaf_record_offset
-                                              : Params().branch_child_offset);
+  return static_cast<size_t>(NodeIsLeaf(node) ? WorkingIndexParams().leaf_record_offset
+                                              : WorkingIndexParams().branch_child_offset);
 }
 
 }  // namespace
@@ -33,7 +29,8 @@ int16_t NodeKeyCount(const uint8_t* node) {
 }
 
 int32_t NodeCapacity(const uint8_t* node) {
-  return NodeIsLeaf(node) ? Params().leaf_capacity : Params().branch_capacity;
+  return NodeIsLeaf(node) ? WorkingIndexParams().leaf_capacity
+                          : WorkingIndexParams().branch_capacity;
 }
 
 uint8_t* NodeKey(uint8_t* node, int32_t slot) {
@@ -51,12 +48,14 @@ void NodePointerSet(uint8_t* node, int32_t slot, int32_t value) {
 }
 
 int32_t LeafDupChain(const uint8_t* node, int32_t slot) {
-  return ReadLong(node,
-                  static_cast<size_t>(Params().leaf_dup_offset) + 4 * static_cast<size_t>(slot));
+  return ReadLong(node, static_cast<size_t>(WorkingIndexParams().leaf_dup_offset) +
+                            4 * static_cast<size_t>(slot));
 }
 void LeafDupChainSet(uint8_t* node, int32_t slot, int32_t value) {
-  WriteLong(node, static_cast<size_t>(Params().leaf_dup_offset) + 4 * static_cast<size_t>(slot),
-            value);
+  WriteLong(
+      node,
+      static_cast<size_t>(WorkingIndexParams().leaf_dup_offset) + 4 * static_cast<size_t>(slot),
+      value);
 }
 
 void NodeCountsSet(uint8_t* node, int32_t key_count) {
@@ -98,7 +97,7 @@ int16_t NodeInsertAt(uint8_t* node, const uint8_t* key, int32_t pointer, int32_t
                4 * static_cast<size_t>(pointers - pointer_slot));
   WriteLong(p, 4 * static_cast<size_t>(pointer_slot), pointer);
   if (leaf) {
-    uint8_t* d = node + Params().leaf_dup_offset;
+    uint8_t* d = node + WorkingIndexParams().leaf_dup_offset;
     std::memmove(d + 4 * static_cast<size_t>(pointer_slot + 1),
                  d + 4 * static_cast<size_t>(pointer_slot),
                  4 * static_cast<size_t>(count - pointer_slot));
@@ -129,7 +128,7 @@ int16_t NodeRemoveAt(uint8_t* node, int32_t position, uint8_t* removed_key,
                4 * static_cast<size_t>(pointers - pointer_slot - 1));
   WriteLong(p, 4 * static_cast<size_t>(pointers - 1), 0);
   if (leaf) {
-    uint8_t* d = node + Params().leaf_dup_offset;
+    uint8_t* d = node + WorkingIndexParams().leaf_dup_offset;
     std::memmove(d + 4 * static_cast<size_t>(pointer_slot),
                  d + 4 * static_cast<size_t>(pointer_slot + 1),
                  4 * static_cast<size_t>(count - pointer_slot - 1));

@@ -11,10 +11,6 @@ namespace cardora::isam {
 
 namespace {
 
-int32_t BlockSizeNow() {
-  return Engine().file_state.block_size;
-}
-
 // Entry offset inside its directory block.
 int32_t EntryOffset() {
   return RecordAddressOffset(Engine().index_params.entry_address);
@@ -237,7 +233,7 @@ int16_t TreeFirstLast(bool last, int32_t& record_address) {
       uint8_t g[duplicate_group::kSize];
       int32_t blocks = 0;
       status = FileBlockCount(blocks);
-      const int64_t limit = int64_t{blocks} * DupGroupsPerBlock(BlockSizeNow()) + 1;
+      const int64_t limit = int64_t{blocks} * DupGroupsPerBlock(BlockSize()) + 1;
       for (int64_t step = 0; status == 0; ++step) {
         if (step > limit || !BlockNumberValid(RecordAddressBlock(group))) {
           status = kStatusBadBlock;
@@ -253,7 +249,7 @@ int16_t TreeFirstLast(bool last, int32_t& record_address) {
       if (status == 0) {
         const int32_t start = ReadLong(g, duplicate_group::kDataStart);
         const int32_t length = ReadLong(g, duplicate_group::kDataLength);
-        if (length < 4 || start < 0 || int64_t{start} + length > BlockSizeNow()) {
+        if (length < 4 || start < 0 || int64_t{start} + length > BlockSize()) {
           status = kStatusBadBlock;
         } else {
           cursor.dup_group = group;

@@ -13,11 +13,8 @@ namespace cardora::isam {
 
 namespace {
 
-int32_t BlockSizeNow() {
-  return Engine().file_state.block_size;
-}
 int32_t Groups() {
-  return DupGroupsPerBlock(BlockSizeNow());
+  return DupGroupsPerBlock(BlockSize());
 }
 
 // A chain can never be longer than the group headers a file can hold.
@@ -48,8 +45,8 @@ int16_t GroupImage(TreeChange& change, int32_t group, uint8_t*& bytes, size_t& h
   const int32_t length = ReadLong(bytes, header + duplicate_group::kDataLength);
   const int32_t free_bytes = ReadLong(bytes, duplicate_block::kFreeBytes);
   if (ReadLong(bytes, header) == 0 || length < 0 || length % 4 != 0 ||
-      start < DupDataAreaOffset(BlockSizeNow()) || int64_t{start} + length > BlockSizeNow() ||
-      free_bytes < 0 || free_bytes > DupBlockInitialFreeBytes(BlockSizeNow())) {
+      start < DupDataAreaOffset(BlockSize()) || int64_t{start} + length > BlockSize() ||
+      free_bytes < 0 || free_bytes > DupBlockInitialFreeBytes(BlockSize())) {
     return kStatusBadBlock;
   }
   return 0;
@@ -91,7 +88,7 @@ int16_t DupBlockFind(int32_t need, int32_t& block, int32_t& slot, bool& found) {
       BlockPosition(entry_block) + RecordAddressOffset(p.entry_address) + index_entry::kNodesFirst,
       current);
   if (status != 0) return status;
-  std::vector<uint8_t> head(static_cast<size_t>(DupDataAreaOffset(BlockSizeNow())));
+  std::vector<uint8_t> head(static_cast<size_t>(DupDataAreaOffset(BlockSize())));
   const int64_t limit = ChainLimit();
   for (int64_t step = 0; current != 0; ++step) {
     if (!BlockNumberValid(current) || step > limit) return kStatusDamagedList;
@@ -117,7 +114,7 @@ int16_t DupBlockNew(TreeChange& change, int32_t& block) {
   if (status != 0) return status;
   uint8_t* bytes = change.Image(block, TreeChange::kDuplicateLevel, status);
   if (bytes == nullptr) return status;
-  WriteLong(bytes, duplicate_block::kFreeBytes, DupBlockInitialFreeBytes(BlockSizeNow()));
+  WriteLong(bytes, duplicate_block::kFreeBytes, DupBlockInitialFreeBytes(BlockSize()));
   change.MarkReceiver(block);
   return 0;
 }
@@ -126,7 +123,7 @@ int16_t DupAdd(TreeChange& change, int32_t& chain_start) {
   EngineGlobals& engine = Engine();
   const int32_t address = engine.current_record_address;
   const int32_t entry = engine.index_params.entry_address;
-  const int32_t block_size = BlockSizeNow();
+  const int32_t block_size = BlockSize();
   uint8_t* bytes = nullptr;
   size_t header = 0;
   int32_t group = 0;
@@ -257,7 +254,7 @@ int16_t DupRemove(TreeChange& change, int32_t& chain_start) {
   size_t header = 0;
   status = GroupImage(change, group, bytes, header);
   if (status != 0) return status;
-  const int32_t block_size = BlockSizeNow();
+  const int32_t block_size = BlockSize();
   const int32_t block = RecordAddressBlock(group);
   const int32_t start = ReadLong(bytes, header + duplicate_group::kDataStart);
   const int32_t length = ReadLong(bytes, header + duplicate_group::kDataLength);

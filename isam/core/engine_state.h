@@ -213,6 +213,18 @@ struct EngineGlobals {
 // The one instance.
 EngineGlobals& Engine();
 
+// The current file's BlockSize and RecordLength, and the working index's
+// parameters.
+inline int32_t BlockSize() {
+  return Engine().file_state.block_size;
+}
+inline int32_t RecordLength() {
+  return Engine().file_state.record_length;
+}
+inline const IndexParams& WorkingIndexParams() {
+  return Engine().index_params;
+}
+
 // Back to "never started": forgets every slot, the tag and the context, and
 // resets the file, memory and lock services as well (closing their files and
 // freeing their memory). For tests; the program never needs it.

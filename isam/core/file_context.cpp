@@ -24,10 +24,6 @@ constexpr int32_t kLongestWalk = 65536;
 int16_t Handle() {
   return Engine().file_state.handle;
 }
-int32_t BlockSize() {
-  return Engine().file_state.block_size;
-}
-
 // The services read a position's 32 bits as unsigned.
 int32_t ServicePosition(int64_t position) {
   return static_cast<int32_t>(static_cast<uint32_t>(position));

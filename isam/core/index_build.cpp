@@ -18,12 +18,8 @@ namespace cardora::isam {
 
 namespace {
 
-const IndexParams& Params() {
-  return Engine().index_params;
-}
-
 int64_t EntryPosition() {
-  const int32_t address = Params().entry_address;
+  const int32_t address = WorkingIndexParams().entry_address;
   return BlockPosition(RecordAddressBlock(address)) + RecordAddressOffset(address);
 }
 
@@ -35,7 +31,7 @@ int16_t IndexBlocks(std::vector<int32_t>& blocks) {
   int32_t count = 0;
   int16_t status = FileBlockCount(count);
   if (status != 0) return status;
-  int32_t current = Params().nodes_first;
+  int32_t current = WorkingIndexParams().nodes_first;
   while (current != 0) {
     if (!BlockNumberValid(current) || current >= count ||
         static_cast<int32_t>(blocks.size()) >= count) {
@@ -63,7 +59,7 @@ int16_t LookupForChange() {
   int16_t status = IndexLookup();
   if (status == 1) return kStatusNoSuchIndex;
   if (status != 0) return status;
-  if (Params().users != 0) {
+  if (WorkingIndexParams().users != 0) {
     IndexLookupRelease();
     return kStatusBusy;
   }
@@ -117,7 +113,7 @@ int16_t IndexDrop(const std::string& index_name) {
   WorkingIndexNameSet(index_name);
   int16_t status = LookupForChange();
   if (status != 0) return status;
-  const IndexParams& p = Params();
+  const IndexParams& p = WorkingIndexParams();
   const int32_t directory = RecordAddressBlock(p.entry_address);
   const int32_t offset = RecordAddressOffset(p.entry_address);
   const int32_t size = IndexEntrySize(p.segment_count);
@@ -174,7 +170,8 @@ int16_t InsertBlockRecords(int32_t block, const std::vector<uint8_t>& bytes) {
     free[static_cast<size_t>(index)] = 1;
     at = ReadLong(bytes.data(), static_cast<size_t>(at) + record_slot::kNextFree);
   }
-  std::vector<uint8_t> key(static_cast<size_t>(Params().key_length > 0 ? Params().key_length : 1));
+  std::vector<uint8_t> key(static_cast<size_t>(
+      WorkingIndexParams().key_length > 0 ? WorkingIndexParams().key_length : 1));
   for (int32_t i = 0; i < slots; ++i) {
     if (free[static_cast<size_t>(i)]) continue;
     const size_t slot = static_cast<size_t>(SlotOffset(i, record_length));

@@ -20,13 +20,6 @@
 namespace cardora::isam {
 namespace {
 
-int32_t BlockSize() {
-  return Engine().file_state.block_size;
-}
-int32_t RecordLength() {
-  return Engine().file_state.record_length;
-}
-
 // Whether offset is the start of a slot of a data block of the current file.
 bool IsSlotOffset(int32_t offset) {
   const int32_t record_length = RecordLength();
