@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "isam/core/attached_file_test_support.h"
 #include "isam/core/btree_insert.h"
 #include "isam/core/btree_search.h"
 #include "isam/core/engine_state.h"
@@ -105,24 +106,11 @@ class BtreeFile : public ::testing::Test {
   }
 
   void Attach() {
-    services::ServiceInit();
-    EngineGlobals& engine = Engine();
-    engine.engine_state = kEngineStarted;
-    engine.max_files = 2;
-    engine.slots.assign(3, SlotTable());
-    int16_t handle = 0;
-    ASSERT_EQ(services::FileOpen(path_, 0, handle), 0);
     FileState state;
-    state.handle = handle;
     state.block_size = spec_.block_size;
     state.record_length = record_length_;
     state.node_capacity = spec_.block_size / 320;
-    engine.slots[1].file_state = state.ToBytes();
-    engine.slots[1].cursor_state = CursorState().ToBytes();
-    engine.open_count = 1;
-    ASSERT_EQ(BufferEnsure(engine.block_buffer, spec_.block_size, 0), 0);
-    ASSERT_EQ(BufferEnsure(engine.slot_map, 512, 2), 0);
-    ASSERT_EQ(FileSelect(1, "", true, false), 0);
+    AttachToSlotOne(path_, state, true);
   }
 
   void Select(const std::string& index) { ASSERT_EQ(FileSelect(1, index, false, false), 0); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/core/attached_file_test_support.h"
 #include "isam/core/engine_state.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
@@ -62,22 +63,9 @@ class BlockAccessTest : public ::testing::Test {
 
   // Puts the file into slot 1 of a started engine and makes it current.
   void Attach() {
-    services::ServiceInit();
-    EngineGlobals& engine = Engine();
-    engine.engine_state = kEngineStarted;
-    engine.max_files = 2;
-    engine.slots.assign(3, SlotTable());
-    int16_t handle = 0;
-    ASSERT_EQ(services::FileOpen(path_, 0, handle), 0);
     FileState state;
-    state.handle = handle;
     state.block_size = kSize;
-    engine.slots[1].file_state = state.ToBytes();
-    engine.slots[1].cursor_state = CursorState().ToBytes();
-    engine.open_count = 1;
-    ASSERT_EQ(BufferEnsure(engine.block_buffer, kSize, 0), 0);
-    ASSERT_EQ(BufferEnsure(engine.slot_map, 512, 2), 0);
-    ASSERT_EQ(FileSelect(1, "", false, false), 0);
+    testing::AttachToSlotOne(path_, state, false);
   }
 
   services::testing::TemporaryDirectory dir_;
