@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT-FILE\n", argc > 0 ? argv[0] : "font_file_generator");
     return 2;
   }
-  const std::vector<uint8_t> file = cardora::ui::BuildFontFile();
-  if (file.size() != cardora::ui::kFontFileSize) {
+  const std::vector<uint8_t> file = cardora::ui::screen::BuildFontFile();
+  if (file.size() != cardora::ui::screen::kFontFileSize) {
     std::fprintf(stderr, "font file has the wrong size\n");
     return 1;
   }

@@ -131,9 +131,9 @@ bool WriteGif(const Art& art, const std::string& path) {
   std::array<GifColorType, 16> colours{};
   for (size_t n = 0; n < colours.size(); ++n) {
     auto eight = [](int six) { return static_cast<GifByteType>((six * 255 + 31) / 63); };
-    colours[n] = {eight(cardora::ui::kStandardPalette[n].red),
-                  eight(cardora::ui::kStandardPalette[n].green),
-                  eight(cardora::ui::kStandardPalette[n].blue)};
+    colours[n] = {eight(cardora::ui::screen::kStandardPalette[n].red),
+                  eight(cardora::ui::screen::kStandardPalette[n].green),
+                  eight(cardora::ui::screen::kStandardPalette[n].blue)};
   }
   ColorMapObject* map = GifMakeMapObject(16, colours.data());
   bool ok = map != nullptr &&

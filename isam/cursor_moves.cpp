@@ -14,6 +14,8 @@
 #include "isam/isam.h"
 
 namespace cardora::isam {
+
+using namespace core;
 namespace {
 
 constexpr int32_t kLongestWalk = 65536;

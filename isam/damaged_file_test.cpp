@@ -14,6 +14,10 @@
 #include "isam/records_test_support.h"
 
 namespace cardora::isam {
+
+using namespace core;
+
+using namespace core;
 namespace {
 
 using testing::Card;

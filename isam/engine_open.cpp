@@ -16,6 +16,8 @@
 #include "isam/services/services.h"
 
 namespace cardora::isam {
+
+using namespace core;
 namespace {
 
 constexpr int32_t kHeaderBytes = static_cast<int32_t>(file_header::kHeaderBytes);

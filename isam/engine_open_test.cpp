@@ -17,6 +17,10 @@
 #include "isam/services/test_support.h"
 
 namespace cardora::isam {
+
+using namespace core;
+
+using namespace core;
 namespace {
 
 using testing::Get16;

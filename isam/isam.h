@@ -21,6 +21,12 @@
 
 namespace cardora::isam {
 
+// The status codes, the field definition and the slot states of the engine.
+using namespace core::status_words;
+using core::CursorState;
+using core::FieldDef;
+using core::FileState;
+
 // Byte-range locks with wait and the engine-wide LockWait (in ticks).
 using services::IsamGetLockWait;
 using services::IsamLockRange;
@@ -106,11 +112,11 @@ int16_t IsamNext(int16_t slot);
 int16_t IsamPrev(int16_t slot);
 
 // Search modes of IsamFind.
-inline constexpr int16_t kFindEqual = 0;         // the first key equal to the search key
-inline constexpr int16_t kFindNotBelow = 1;      // the first key >= the search key
-inline constexpr int16_t kFindAbove = 2;         // the first key > the search key
-inline constexpr int16_t kFindNotAbove = 3;      // the last key <= the search key
-inline constexpr int16_t kFindBelow = 4;         // the last key < the search key
+inline constexpr int16_t kFindEqual = 0;     // the first key equal to the search key
+inline constexpr int16_t kFindNotBelow = 1;  // the first key >= the search key
+inline constexpr int16_t kFindAbove = 2;     // the first key > the search key
+inline constexpr int16_t kFindNotAbove = 3;  // the last key <= the search key
+inline constexpr int16_t kFindBelow = 4;     // the last key < the search key
 // Positions on the key the mode finds in the current index; key holds the
 // index's KeyLength bytes (the key segments' bytes one after the other).
 // The cursor lands on the first record of that key. Nothing found is not an

@@ -22,6 +22,8 @@
 #include "isam/services/crc32.h"
 
 namespace cardora::isam {
+
+using namespace core;
 namespace {
 
 constexpr int32_t kLongestWalk = 65536;

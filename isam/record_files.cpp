@@ -17,6 +17,8 @@
 #include "isam/services/memory_services.h"
 
 namespace cardora::isam {
+
+using namespace core;
 namespace {
 
 // The list of field definitions ends at the first name that is empty or

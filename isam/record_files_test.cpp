@@ -12,6 +12,10 @@
 #include "isam/services/file_services.h"
 
 namespace cardora::isam {
+
+using namespace core;
+
+using namespace core;
 namespace {
 
 using testing::Card;

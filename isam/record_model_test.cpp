@@ -16,6 +16,10 @@
 #include "isam/records_test_support.h"
 
 namespace cardora::isam {
+
+using namespace core;
+
+using namespace core;
 namespace {
 
 using testing::Card;

@@ -22,6 +22,8 @@
 #include "isam/services/typed_compare.h"
 
 namespace cardora::isam {
+
+using namespace core;
 namespace {
 
 uint32_t CrcOf(const uint8_t* data) {

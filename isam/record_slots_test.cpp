@@ -15,6 +15,10 @@
 #include "isam/services/test_support.h"
 
 namespace cardora::isam {
+
+using namespace core;
+
+using namespace core;
 namespace {
 
 class RecordSlotsTest : public ::testing::Test {

@@ -88,8 +88,8 @@ inline int16_t Word(const std::vector<uint8_t>& b, std::size_t at) {
 
 // The integrity check's findings, empty for a sound file.
 inline std::string IntegrityFindings(const std::string& path) {
-  cardora::isam::IntegrityReport report;
-  const int16_t status = cardora::isam::IntegrityCheck(path, report);
+  cardora::isam::core::IntegrityReport report;
+  const int16_t status = cardora::isam::core::IntegrityCheck(path, report);
   if (status != 0) return "integrity check status " + std::to_string(status);
   return report.Text();
 }

@@ -22,6 +22,10 @@
 #include "isam/services/services.h"
 
 namespace cardora::isam {
+
+using namespace core;
+
+using namespace core;
 namespace {
 
 using testing::Card;

@@ -9,6 +9,8 @@
 #include "isam/services/file_services.h"
 
 namespace cardora::isam {
+
+using namespace core;
 namespace {
 
 // The slot's FileState, or nullptr when the slot is not open.

@@ -729,7 +729,7 @@ std::string Display::TextScreenTranscript() const {
     // Control bytes show as their symbols on the screen; in the terminal they
     // would act, so they are written as the symbols.
     for (char ch : line) {
-      AppendUtf8(out, UnicodeFromCp437(static_cast<uint8_t>(ch)));
+      host::AppendUtf8(out, host::UnicodeFromCp437(static_cast<uint8_t>(ch)));
     }
     out += '\n';
   }

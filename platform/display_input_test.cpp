@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/code_page_437.h"
 #include "platform/headless_display.h"
+#include "platform/host/code_page_437.h"
 #include "platform/key_translation.h"
 #include "platform/window_display.h"
 
@@ -175,15 +175,15 @@ TEST(Keys, TypedUnicodeBecomesCodePage437OrIsDropped) {
   EXPECT_EQ(display.KeyReadCode(), 251);
   // The table both ways.
   for (int b = 0x20; b < 256; ++b) {
-    auto back = Cp437FromUnicode(UnicodeFromCp437(static_cast<uint8_t>(b)));
+    auto back = host::Cp437FromUnicode(host::UnicodeFromCp437(static_cast<uint8_t>(b)));
     ASSERT_TRUE(back.has_value()) << b;
     EXPECT_EQ(*back, b);
   }
-  EXPECT_FALSE(Cp437FromUnicode(U'€'));
-  EXPECT_EQ(Utf8FromCp437("\x82t\xC9\r\n"), "ét╔\r\n");
+  EXPECT_FALSE(host::Cp437FromUnicode(U'€'));
+  EXPECT_EQ(host::Utf8FromCp437("\x82t\xC9\r\n"), "ét╔\r\n");
   std::string_view broken = "\xC3";
   char32_t c = 0;
-  ASSERT_TRUE(NextUtf8Character(broken, c));
+  ASSERT_TRUE(host::NextUtf8Character(broken, c));
   EXPECT_EQ(c, 0xFFFDu);
   EXPECT_TRUE(broken.empty());
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-using cardora::platform::UnicodeFromCp437;
+using cardora::platform::host::UnicodeFromCp437;
 
 struct PsfFont {
   int height = 0;

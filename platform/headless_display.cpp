@@ -89,8 +89,8 @@ bool HeadlessDisplay::PushHostKey(const HostKeyEvent& event) {
 int HeadlessDisplay::PushText(std::string_view utf8) {
   int queued = 0;
   char32_t c = 0;
-  while (NextUtf8Character(utf8, c)) {
-    auto byte = Cp437FromUnicode(c);
+  while (host::NextUtf8Character(utf8, c)) {
+    auto byte = host::Cp437FromUnicode(c);
     if (!byte || *byte == 0) continue;
     if (EnqueueKey(BiosKey{*byte, 0})) ++queued;
   }
@@ -122,9 +122,9 @@ bool HeadlessDisplay::DeliverStep(const ScriptCommand& command) {
       std::string_view rest = std::string_view(command.text).substr(step_);
       char32_t c = 0;
       std::size_t before = rest.size();
-      if (!NextUtf8Character(rest, c)) return true;
+      if (!host::NextUtf8Character(rest, c)) return true;
       step_ += before - rest.size();
-      auto byte = Cp437FromUnicode(c);
+      auto byte = host::Cp437FromUnicode(c);
       if (byte && *byte != 0) {
         EnqueueKey(BiosKey{*byte, 0});
         waiting_for_key_ = true;

@@ -10,7 +10,7 @@ namespace cardora::platform {
 
 namespace {
 
-using host::EqualsIgnoringCase;
+using platform::host::EqualsIgnoringCase;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -69,7 +69,7 @@ bool ParseButton(std::string_view word, int& button) {
 bool IsOneCharacter(std::string_view word) {
   char32_t c = 0;
   std::string_view rest = word;
-  return NextUtf8Character(rest, c) && rest.empty();
+  return host::NextUtf8Character(rest, c) && rest.empty();
 }
 
 }  // namespace

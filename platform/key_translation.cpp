@@ -23,7 +23,7 @@ constexpr NavigationCodes kNavigation[] = {
     {HostKey::kDel, 83, 147, 163},
 };
 
-using host::EqualsIgnoringCase;
+using platform::host::EqualsIgnoringCase;
 
 bool TakePrefix(std::string_view& name, std::string_view prefix) {
   if (name.size() > prefix.size() && EqualsIgnoringCase(name.substr(0, prefix.size()), prefix)) {

@@ -122,7 +122,7 @@ int ScaleFromEnvironment() {
 }  // namespace
 
 int32_t LocalTimeTicks() {
-  return host::HostTickCount();
+  return platform::host::HostTickCount();
 }
 
 struct WindowDisplay::Sdl {
@@ -284,8 +284,8 @@ void WindowDisplay::HandleEvent(const void* raw) {
       alt_clean_ = false;
       std::string_view text(event.text.text);
       char32_t c = 0;
-      while (NextUtf8Character(text, c)) {
-        auto byte = Cp437FromUnicode(c);
+      while (host::NextUtf8Character(text, c)) {
+        auto byte = host::Cp437FromUnicode(c);
         if (byte && *byte >= 0x20) EnqueueKey(BiosKey{*byte, 0});
       }
       break;

@@ -10,7 +10,7 @@
 namespace cardora::tools {
 namespace {
 
-using host::EqualsIgnoringCase;
+using platform::host::EqualsIgnoringCase;
 
 std::string Where(std::size_t line) {
   return "line " + std::to_string(line) + ": ";

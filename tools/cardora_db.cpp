@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "isam/core/integrity_check.h"
-#include "isam/core/status_codes.h"
+#include "isam/isam.h"
 #include "isam/services/typed_compare.h"
 #include "tools/card_exchange.h"
 #include "tools/card_file.h"
@@ -439,8 +439,8 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
     PrintMessage(err, path + ": " + *reason);
     return kExitUnreadable;
   }
-  isam::IntegrityReport report;
-  const int16_t status = isam::IntegrityCheck(path, report);
+  isam::core::IntegrityReport report;
+  const int16_t status = isam::core::IntegrityCheck(path, report);
   if (status != 0) {
     PrintMessage(err, path + ": cannot be checked: " + StatusText(status));
     return kExitUnreadable;

@@ -348,6 +348,7 @@ std::pair<std::string, int64_t> Snapshot(const std::string& path) {
 
 TEST_F(CardoraDbTest, CheckTellsCleanDamagedAndForeignFilesApartWithoutChangingThem) {
   using namespace cardora::isam;
+  using namespace cardora::isam::core;
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
   auto cards = ThousandCards();
   cards[500].lines = {"MARKER-OF-THIS-CARD"};
@@ -566,6 +567,7 @@ TEST_F(CardoraDbTest, CtrlCEndsALockWaitCleanly) {
 
 TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
   using namespace cardora::isam;
+  using namespace cardora::isam::core;
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
   ASSERT_EQ(Run({"add", Db(), "held", "--text", "HELD-CARD-TEXT"}).exit_status, 0);
   const std::string bytes = ReadFile(Db());
@@ -600,6 +602,7 @@ TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
 
 TEST_F(CardoraDbTest, InfoAndCheckServeAnyFileOfTheEngine) {
   using namespace cardora::isam;
+  using namespace cardora::isam::core;
   const std::string path = Path("parts.dat").string();
   {
     std::vector<FieldDef> fields = {{"code", 5, 0, 0}, {"name", 14, 40, 0}};

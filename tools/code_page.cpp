@@ -10,11 +10,11 @@ bool IsControlCharacter(char32_t character) {
 
 std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
   if (IsControlCharacter(character)) return std::nullopt;
-  return platform::Cp437FromUnicode(character);
+  return platform::host::Cp437FromUnicode(character);
 }
 
 char32_t UnicodeFromCp437(uint8_t byte) {
-  return platform::UnicodeFromCp437(byte);
+  return platform::host::UnicodeFromCp437(byte);
 }
 
 }  // namespace cardora::tools

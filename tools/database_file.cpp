@@ -14,7 +14,7 @@
 namespace cardora::tools {
 namespace {
 
-using namespace cardora::isam;
+using namespace cardora::isam::core;
 
 class ReadOnlyFile {
  public:

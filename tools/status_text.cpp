@@ -7,8 +7,8 @@ namespace cardora::tools {
 namespace {
 
 const char* Meaning(int16_t status) {
-  using namespace cardora::isam;
-  using namespace cardora::host;
+  using namespace cardora::isam::core;
+  using namespace cardora::platform::host;
   switch (status) {
     case kStatusOk:
       return "success";

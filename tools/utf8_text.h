@@ -15,6 +15,6 @@ namespace cardora::tools {
 bool DecodeUtf8(std::string_view text, std::size_t& position, char32_t& character);
 
 // Appends the UTF-8 form of a character (a valid scalar value).
-using platform::AppendUtf8;
+using platform::host::AppendUtf8;
 
 }  // namespace cardora::tools

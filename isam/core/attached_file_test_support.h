@@ -12,7 +12,7 @@
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 
 // Starts the engine with the file at path in slot 1 (described by state,
 // whose handle is filled in here) and makes it current; reload_index_names
@@ -34,4 +34,4 @@ inline void AttachToSlotOne(const std::string& path, FileState state, bool reloa
   ASSERT_EQ(FileSelect(1, "", reload_index_names, false), 0);
 }
 
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

@@ -10,7 +10,7 @@
 #include "isam/core/file_layout.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -330,4 +330,4 @@ int16_t TreeChange::Commit() {
   return status;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -26,7 +26,7 @@
 #include <map>
 #include <vector>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 class TreeChange {
  public:
@@ -107,4 +107,4 @@ class TreeChange {
   bool done_ = false;
 };
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

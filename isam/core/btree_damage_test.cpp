@@ -14,7 +14,7 @@
 #include "isam/core/index_build.h"
 #include "isam/services/service_state.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 namespace {
 
 class BtreeDamageTest : public BtreeFile {};
@@ -196,4 +196,4 @@ TEST_F(BtreeDamageTest, ALeafLinkNamingADataBlockIsNotWrittenThrough) {
 }
 
 }  // namespace
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

@@ -11,7 +11,7 @@
 #include "isam/core/index_directory.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -308,4 +308,4 @@ int16_t TreeDelete(const uint8_t* key) {
   return status;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -7,7 +7,7 @@
 #include "isam/core/btree_change.h"
 #include "isam/core/btree_search.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Removes the pair (key, current RecordAddress) from the current index under
 // IndexEntryLock. A key with duplicates keeps its place: the address leaves
@@ -58,4 +58,4 @@ int16_t IndexClear(const std::string& index_name);
 // -12 selected by a cursor, -254 when the index still has blocks.
 int16_t IndexDrop(const std::string& index_name);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -11,7 +11,7 @@
 #include "isam/core/btree_test_support.h"
 #include "isam/core/index_build.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 namespace {
 
 class BtreeDeleteTest : public BtreeFile {
@@ -221,4 +221,4 @@ TEST_F(BtreeDeleteTest, ClearingAndDroppingAnIndex) {
 }
 
 }  // namespace
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

@@ -14,7 +14,7 @@
 #include "isam/services/file_services.h"
 #include "isam/services/service_state.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 namespace {
 
 class BtreeFaultTest : public BtreeFile {
@@ -128,4 +128,4 @@ TEST_F(BtreeFaultTest, AnUpdateInLetterCaseThatFailsKeepsTheRecordIndexed) {
 }
 
 }  // namespace
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

@@ -13,7 +13,7 @@
 #include "isam/core/index_keys.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -231,4 +231,4 @@ int16_t IndexUpdateAll(const uint8_t* old_record, const uint8_t* new_record,
   return status;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

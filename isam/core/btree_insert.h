@@ -7,7 +7,7 @@
 
 #include "isam/core/btree_change.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Inserts key with the current RecordAddress (Engine().current_record_address)
 // into the current index, under IndexEntryLock. A leaf that reaches its
@@ -45,4 +45,4 @@ int16_t IndexInsertAll(const uint8_t* record, int32_t record_address);
 int16_t IndexUpdateAll(const uint8_t* old_record, const uint8_t* new_record,
                        int32_t record_address);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

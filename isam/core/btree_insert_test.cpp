@@ -12,7 +12,7 @@
 #include "isam/core/btree_test_support.h"
 #include "isam/core/index_build.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 namespace {
 
 class BtreeInsertTest : public BtreeFile {
@@ -299,4 +299,4 @@ TEST_F(BtreeInsertTest, MinKeysCanBeSetOnlyOnAnEmptyIndex) {
 }
 
 }  // namespace
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

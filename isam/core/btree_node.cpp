@@ -5,7 +5,7 @@
 #include "isam/core/file_layout.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -138,4 +138,4 @@ int16_t NodeRemoveAt(uint8_t* node, int32_t position, uint8_t* removed_key,
   return 0;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -8,7 +8,7 @@
 
 #include "isam/core/engine_state.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 bool NodeIsLeaf(const uint8_t* node);
 int16_t NodeKeyCount(const uint8_t* node);
@@ -40,4 +40,4 @@ int16_t NodeInsertAt(uint8_t* node, const uint8_t* key, int32_t pointer, int32_t
 int16_t NodeRemoveAt(uint8_t* node, int32_t position, uint8_t* removed_key,
                      int32_t& removed_pointer);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -14,7 +14,7 @@
 #include "isam/core/btree_insert.h"
 #include "isam/core/btree_test_support.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 namespace {
 
 // Seed, and key length: 200 bytes give 7 keys per 1536-byte node, 368 bytes
@@ -149,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(Seeds, BtreeRandomTest,
                                            std::pair{5u, 368}));
 
 }  // namespace
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

@@ -7,7 +7,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/services/typed_compare.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -315,4 +315,4 @@ int16_t IndexSetMinKeys(const std::string& index_name, int16_t value) {
   return status;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -14,7 +14,7 @@
 #include "isam/core/engine_state.h"
 #include "isam/core/index_directory.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Levels a SearchPath has room for (PATH_LEVELS).
 inline constexpr int kPathLevels = 51;
@@ -94,4 +94,4 @@ int16_t IndexEntryReload();
 // BranchCapacity - 1 and Root 0, else -254; -23 for no such index.
 int16_t IndexSetMinKeys(const std::string& index_name, int16_t value);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

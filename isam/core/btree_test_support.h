@@ -31,7 +31,7 @@
 #include "isam/services/services.h"
 #include "isam/services/test_support.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 
 struct IndexSpec {
   std::string name;
@@ -356,4 +356,4 @@ class BtreeFile : public ::testing::Test {
   std::vector<int32_t> offsets_;
 };
 
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

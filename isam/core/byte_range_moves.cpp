@@ -5,7 +5,7 @@
 #include "isam/services/memory_services.h"
 #include "isam/services/services.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 constexpr int32_t kLargestMove = 32767;
@@ -92,4 +92,4 @@ int16_t FileCopyRange2(int16_t handle, int32_t position_a, int32_t position_b, i
   return FileCopyRange(handle, position_c + length, position_b + length, length);
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

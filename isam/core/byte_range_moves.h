@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Exchanges the length bytes at position_a with those at position_b.
 int16_t FileSwapRanges(int16_t handle, int32_t position_a, int32_t position_b, int32_t length);
@@ -23,4 +23,4 @@ int16_t FileSwapRanges2(int16_t handle, int32_t position_a, int32_t position_b, 
 int16_t FileCopyRange2(int16_t handle, int32_t position_a, int32_t position_b, int32_t position_c,
                        int32_t length);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

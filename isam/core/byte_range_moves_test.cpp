@@ -14,7 +14,7 @@
 #include "isam/services/services.h"
 #include "isam/services/test_support.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 class ByteRangeMovesTest : public ::testing::Test {
@@ -108,4 +108,4 @@ TEST_F(ByteRangeMovesTest, FailuresReportAndLeaveTheFileAlone) {
 }
 
 }  // namespace
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

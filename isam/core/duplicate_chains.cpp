@@ -9,7 +9,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/services/crc32.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -295,4 +295,4 @@ int16_t DupRemove(TreeChange& change, int32_t& chain_start) {
   return 0;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -8,7 +8,7 @@
 
 #include "isam/core/btree_change.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // The first header among the block's DupGroupsPerBlock headers whose first
 // long is 0 (the block's bytes in memory), or -1 when all are in use.
@@ -42,4 +42,4 @@ int16_t DupRemove(TreeChange& change, int32_t& chain_start);
 // leaf when the leaf's own record is deleted).
 int16_t DupFirstAddress(TreeChange& change, int32_t chain_start, int32_t& address);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

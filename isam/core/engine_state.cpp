@@ -7,7 +7,7 @@
 #include "isam/services/memory_services.h"
 #include "isam/services/services.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 std::vector<uint8_t> FileState::ToBytes() const {
   std::vector<uint8_t> bytes(kSize, 0);
@@ -149,4 +149,4 @@ bool NamesEqual(const std::string& a, const std::string& b) {
   return LowerAscii(TrimTrailing(a)) == LowerAscii(TrimTrailing(b));
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

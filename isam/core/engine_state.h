@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // The engine's version banner: the default tag text written into new files
 // and compared when a file is opened.
@@ -244,4 +244,4 @@ std::string LowerAscii(const std::string& text);
 // Names compare without regard to ASCII case after trimming.
 bool NamesEqual(const std::string& a, const std::string& b);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

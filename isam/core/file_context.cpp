@@ -13,7 +13,7 @@
 #include "isam/services/memory_services.h"
 #include "isam/services/services.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 constexpr int64_t kLargestPosition = 0xFFFFFFFFLL;
@@ -619,4 +619,4 @@ int16_t BufferEnsure(int16_t& memory_block, int32_t size, int16_t kind) {
   return kStatusOk;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

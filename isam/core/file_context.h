@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Lock modes of block transfers and list operations.
 inline constexpr int16_t kLockNone = 0;               // nothing before, nothing after
@@ -130,4 +130,4 @@ void UnlockFileRange(int64_t position, int32_t length);
 int16_t LockBlock(int32_t block, int32_t wait);
 void UnlockBlock(int32_t block);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

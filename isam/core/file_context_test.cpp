@@ -25,7 +25,7 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_locks.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 using testing::Get16;
@@ -302,11 +302,11 @@ TEST_F(BlockAccessTest, LockModes) {
   services::IsamSetLockWait(services::kMinimumLockWait);
   services::LockAbortCheckSet([] { return true; });  // endless waits end at once
   int other = -1;
-  ASSERT_EQ(host::HostOpenReadWrite(path_, other), 0);
+  ASSERT_EQ(platform::host::HostOpenReadWrite(path_, other), 0);
   const int64_t at = 1 * kSize;
   auto other_can_lock = [&] {
-    if (host::HostLockRange(other, at, kSize) != 0) return false;
-    host::HostUnlockRange(other, at, kSize);
+    if (platform::host::HostLockRange(other, at, kSize) != 0) return false;
+    platform::host::HostUnlockRange(other, at, kSize);
     return true;
   };
 
@@ -323,9 +323,9 @@ TEST_F(BlockAccessTest, LockModes) {
       {kLockReleaseOnly, 0, false},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(host::HostLockRange(other, at, kSize), 0);
+    ASSERT_EQ(platform::host::HostLockRange(other, at, kSize), 0);
     EXPECT_EQ(BlockIo(1, 1, c.mode), c.status_while_held) << "mode " << c.mode;
-    host::HostUnlockRange(other, at, kSize);
+    platform::host::HostUnlockRange(other, at, kSize);
 
     EXPECT_EQ(BlockIo(1, 1, c.mode), 0) << "mode " << c.mode;
     EXPECT_EQ(other_can_lock(), !c.kept) << "mode " << c.mode;
@@ -334,7 +334,7 @@ TEST_F(BlockAccessTest, LockModes) {
       EXPECT_TRUE(other_can_lock()) << "mode " << c.mode;
     }
   }
-  host::HostClose(other);
+  platform::host::HostClose(other);
 }
 
 // A header with three fields in block 0, and the same fields in a field block.
@@ -545,4 +545,4 @@ TEST_F(BlockAccessTest, DamagedIndexEntriesAreRefused) {
 }
 
 }  // namespace
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

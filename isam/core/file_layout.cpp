@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 constexpr int64_t kLargestNeed = 65535;
@@ -75,4 +75,4 @@ int32_t BlockSizeChoose(int32_t record_length, int32_t field_count, int32_t plan
   return static_cast<int32_t>(std::clamp(wanted, minimum, best_fit));
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // ---------------------------------------------------------------------------
 // Little-endian access to a byte buffer (no alignment needed).
@@ -405,4 +405,4 @@ inline constexpr std::size_t kSize = 32;
 int32_t BlockSizeChoose(int32_t record_length, int32_t field_count, int32_t planned_indexes,
                         int32_t request);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

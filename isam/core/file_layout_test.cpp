@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 // The card record: fields of 6, 25 and 525 bytes, one planned index.
@@ -126,4 +126,4 @@ TEST(FileLayoutTest, RecordAddressesAndNodeGeometry) {
 }
 
 }  // namespace
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

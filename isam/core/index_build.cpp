@@ -14,7 +14,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/services/crc32.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 namespace {
 
@@ -242,4 +242,4 @@ int16_t IndexBuild(int16_t file, const std::string& index_name) {
   return status;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Empties the named index of the open file `file` and inserts the key of
 // every record, in physical order (oldest data block first, slots in
@@ -13,4 +13,4 @@ namespace cardora::isam {
 // FileState and CursorState, and the working context, are as before.
 int16_t IndexBuild(int16_t file, const std::string& index_name);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -7,7 +7,7 @@
 #include "isam/core/file_layout.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 // Where the directory block is, and how many entries it holds.
@@ -240,4 +240,4 @@ void IndexEntryUnlock() {
                   IndexEntrySize(params.segment_count));
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

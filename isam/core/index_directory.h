@@ -8,7 +8,7 @@
 
 #include "isam/core/engine_state.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Keeps the working index of the file context (its name, its parameters and
 // the current RecordAddress) and puts it back when it goes out of scope, so
@@ -65,4 +65,4 @@ int16_t IndexSelectCore();
 int16_t IndexEntryLock();
 void IndexEntryUnlock();
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

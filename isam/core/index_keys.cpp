@@ -11,7 +11,7 @@
 #include "isam/core/index_directory.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 int16_t SelectNamed(const std::string& name) {
@@ -128,4 +128,4 @@ int16_t IndexKeysUpdate(const uint8_t* old_record, const uint8_t* new_record,
   return kStatusOk;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

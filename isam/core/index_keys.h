@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // The record's key, with record_address, into every index.
 int16_t IndexKeysInsert(const uint8_t* record, int32_t record_address);
@@ -22,4 +22,4 @@ int16_t IndexKeysRemove(const uint8_t* record, int32_t record_address);
 int16_t IndexKeysUpdate(const uint8_t* old_record, const uint8_t* new_record,
                         int32_t record_address, bool& changed);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -14,7 +14,7 @@
 #include "isam/services/crc32.h"
 #include "isam/services/typed_compare.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 std::string IntegrityReport::Text() const {
   std::string out;
@@ -960,4 +960,4 @@ int16_t IntegrityCheck(std::string_view path, IntegrityReport& report) {
   return 0;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 struct IntegrityFinding {
   int32_t block = 0;  // the block the finding is about (0 for the header)
@@ -47,4 +47,4 @@ inline constexpr size_t kIntegrityFindingLimit = 500;
 // holds one finding saying so. The file is opened read-only and never changed.
 int16_t IntegrityCheck(std::string_view path, IntegrityReport& report);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

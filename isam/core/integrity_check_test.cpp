@@ -14,7 +14,7 @@
 #include "isam/core/btree_delete.h"
 #include "isam/core/btree_test_support.h"
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 namespace {
 
 constexpr int32_t kBlock = 1536;
@@ -225,4 +225,4 @@ TEST_F(IntegrityCheckTextKeyTest, RecordsWhoseKeysDifferOnlyInLetterCaseShareThe
 }
 
 }  // namespace
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

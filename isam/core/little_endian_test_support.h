@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace cardora::isam::testing {
+namespace cardora::isam::core::testing {
 
 inline void Put16(std::vector<uint8_t>& b, std::size_t at, int32_t v) {
   b[at] = static_cast<uint8_t>(v & 0xFF);
@@ -31,4 +31,4 @@ inline int32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
   return Get32(b.data(), at);
 }
 
-}  // namespace cardora::isam::testing
+}  // namespace cardora::isam::core::testing

@@ -17,7 +17,7 @@
 #include "isam/services/lock_wait.h"
 #include "isam/services/services.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 // Whether offset is the start of a slot of a data block of the current file.
@@ -404,4 +404,4 @@ int16_t AutoNumberSet(const std::string& field_name, int32_t value) {
   return kStatusOk;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Chooses and takes the slot for a new record: the first free slot of the
 // FillStack's top block, or slot 0 of a new data block. The caller holds
@@ -63,4 +63,4 @@ int16_t AutoNumberNext(const std::string& field_name, int32_t& value);
 // Sets a type 3 field's counter. Errors as AutoNumberNext.
 int16_t AutoNumberSet(const std::string& field_name, int32_t value);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -5,7 +5,7 @@
 #include "isam/core/file_layout.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 // File position of the record's LockCount, or -1 when the address names no
@@ -76,4 +76,4 @@ int16_t SoftUnlock(int32_t record_address) {
   return WriteWordAt(counter, count - 1);
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

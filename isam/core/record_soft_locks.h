@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Notes the record in the slot's table and raises its LockCount by one (a
 // negative count counts as 0). -254 for address 0, -30 when the table holds
@@ -21,4 +21,4 @@ int16_t SoftLock(int32_t record_address);
 // record's block range.
 int16_t SoftUnlock(int32_t record_address);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -5,7 +5,7 @@
 #include "isam/core/engine_state.h"
 #include "isam/core/file_layout.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 namespace {
 
 constexpr int32_t kSlotMapBytes = 512;
@@ -58,4 +58,4 @@ int16_t SlotIsFree(int32_t slot_offset) {
   return (map[index / 8] & (1u << (index % 8))) != 0 ? -1 : 0;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

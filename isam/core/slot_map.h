@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Builds the map from the free chain of the data block in the block buffer
 // (from FirstFreeSlot to -1) for the current file's record length. Gives the
@@ -19,4 +19,4 @@ int16_t SlotMapBuild(int32_t& slots_per_block, int32_t& free_count, int32_t& spa
 // offset that is no slot of the block).
 int16_t SlotIsFree(int32_t slot_offset);
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -5,7 +5,7 @@
 #include "isam/core/file_layout.h"
 #include "isam/core/status_codes.h"
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 int16_t SoftUnlockAll() {
   EngineGlobals& engine = Engine();
@@ -36,4 +36,4 @@ int16_t SoftUnlockAll() {
   return kStatusOk;
 }
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+namespace cardora::isam::core {
 
 // Releases every soft lock the current slot holds: empties its table and,
 // for each record it named, lowers the record's LockCount in the file by one
@@ -13,4 +13,4 @@ namespace cardora::isam {
 // that cannot be had ends the walk with its status.
 int16_t SoftUnlockAll();
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core

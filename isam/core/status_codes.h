@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-namespace cardora::isam {
+// The codes live in a namespace of their own so that the engine's public
+// header can offer them, and only them, to its callers.
+namespace cardora::isam::core::status_words {
 
 inline constexpr int16_t kStatusOk = 0;
 // IsamCreate: no block size can hold the definition (also: a leaf would hold
@@ -84,4 +86,8 @@ inline constexpr int16_t kStatusNoRecord = -254;
 inline constexpr int16_t kStatusSoftLockNotHeld = 225;
 inline constexpr int16_t kStatusSoftLockNoEntry = 226;
 
-}  // namespace cardora::isam
+}  // namespace cardora::isam::core::status_words
+
+namespace cardora::isam::core {
+using namespace status_words;
+}  // namespace cardora::isam::core

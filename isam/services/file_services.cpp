@@ -91,7 +91,7 @@ int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle) {
   const auto free_entry = std::find(descriptors.begin(), descriptors.end(), -1);
   if (free_entry == descriptors.end()) return Fail(kStatusTableFull);
   int fd = -1;
-  const int16_t status = host::HostOpenReadWrite(std::string(name), fd);
+  const int16_t status = platform::host::HostOpenReadWrite(std::string(name), fd);
   if (status != 0) return Fail(status);
   *free_entry = fd;
   handle = static_cast<int16_t>(kFirstHandle + (free_entry - descriptors.begin()));
@@ -104,7 +104,7 @@ int16_t FileClose(int16_t handle) {
   if (fd < 0) return Fail(status);
   detail::ForgetLocksOf(handle);
   State().descriptors[handle - kFirstHandle] = -1;
-  status = host::HostClose(fd);
+  status = platform::host::HostClose(fd);
   return status == 0 ? 0 : Fail(status);
 }
 
@@ -121,7 +121,7 @@ int16_t FileRead(int16_t handle, void* address, int32_t& count) {
   const int fd = TransferDescriptor(handle, address, wanted, status);
   if (fd < 0) return status;
   std::size_t done = 0;
-  status = host::HostRead(fd, address, static_cast<std::size_t>(wanted), done);
+  status = platform::host::HostRead(fd, address, static_cast<std::size_t>(wanted), done);
   return TransferEnd(status, done, wanted, count);
 }
 
@@ -133,8 +133,8 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
   if (fd < 0) return status;
   if (wanted == 0) {
     int64_t position = 0;
-    status = host::HostPosition(fd, position);
-    if (status == 0) status = host::HostTruncate(fd, position);
+    status = platform::host::HostPosition(fd, position);
+    if (status == 0) status = platform::host::HostTruncate(fd, position);
     return status == 0 ? 0 : Fail(status);
   }
   if (detail::State().write_fault) {
@@ -142,7 +142,7 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
     if (status != 0) return Fail(status);
   }
   std::size_t done = 0;
-  status = host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
+  status = platform::host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
   return TransferEnd(status, done, wanted, count);
 }
 
@@ -155,39 +155,44 @@ int16_t FileSeek(int16_t handle, int32_t position) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
-  status = host::HostSeek(fd, static_cast<uint32_t>(position));
+  status = platform::host::HostSeek(fd, static_cast<uint32_t>(position));
   return status == 0 ? 0 : Fail(status);
 }
 
 int32_t FilePosition(int16_t handle) {
-  return OffsetOf(handle, host::HostPosition);
+  return OffsetOf(handle, platform::host::HostPosition);
 }
 
 int32_t FileLength(int16_t handle) {
-  return OffsetOf(handle, host::HostLength);
+  return OffsetOf(handle, platform::host::HostLength);
 }
 
 int16_t FileExists(std::string_view name) {
   if (!UsableName(name)) return 0;
-  return host::HostEntryKindOf(std::string(name)) == host::HostEntryKind::kFile ? -1 : 0;
+  return platform::host::HostEntryKindOf(std::string(name)) == platform::host::HostEntryKind::kFile
+             ? -1
+             : 0;
 }
 
 int16_t DirectoryExists(std::string_view name) {
   if (!UsableName(name)) return 0;
-  return host::HostEntryKindOf(std::string(name)) == host::HostEntryKind::kDirectory ? -1 : 0;
+  return platform::host::HostEntryKindOf(std::string(name)) ==
+                 platform::host::HostEntryKind::kDirectory
+             ? -1
+             : 0;
 }
 
 int16_t FileCommit(int16_t handle) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
-  status = host::HostSync(fd);
+  status = platform::host::HostSync(fd);
   return status == 0 ? 0 : Fail(status);
 }
 
 int16_t FileDelete(std::string_view name) {
   if (!UsableName(name)) return Fail(kStatusBadArgument);
-  const int16_t status = host::HostDelete(std::string(name));
+  const int16_t status = platform::host::HostDelete(std::string(name));
   return status == 0 ? 0 : Fail(status);
 }
 
@@ -199,7 +204,7 @@ int32_t DiskFree(int16_t drive) {
 int32_t DiskFreeOfPath(std::string_view path) {
   if (!UsableName(path)) return -1;
   int64_t bytes = 0;
-  const int16_t status = host::HostFreeSpace(std::string(path), bytes);
+  const int16_t status = platform::host::HostFreeSpace(std::string(path), bytes);
   if (status != 0) {
     Fail(status);
     return -1;
@@ -211,7 +216,7 @@ int32_t DiskFreeOfFile(int16_t handle) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   int64_t bytes = 0;
-  if (fd >= 0) status = host::HostFreeSpaceOfFile(fd, bytes);
+  if (fd >= 0) status = platform::host::HostFreeSpaceOfFile(fd, bytes);
   if (status != 0) {
     Fail(status);
     return -1;

@@ -46,7 +46,7 @@ int16_t IsamLockRange(int16_t handle, int32_t position, int32_t length, int32_t 
     } else if (State().abort_check && State().abort_check()) {
       return kStatusLockWaitOver;
     }
-    host::HostSleepMilliseconds(kLockRetryPauseMilliseconds);
+    platform::host::HostSleepMilliseconds(kLockRetryPauseMilliseconds);
   }
 }
 

@@ -43,7 +43,7 @@ std::optional<int64_t> MemoryCap() {
 }
 
 int64_t FreeBytes() {
-  int64_t free_bytes = host::HostAvailableMemory();
+  int64_t free_bytes = platform::host::HostAvailableMemory();
   if (const auto cap = MemoryCap()) {
     free_bytes = std::min(free_bytes, std::max<int64_t>(0, *cap - State().memory_in_use));
   }

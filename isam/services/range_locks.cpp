@@ -70,10 +70,11 @@ int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
   Coverage& coverage = State().coverage[handle];
   const std::vector<Run> gaps = Uncovered(coverage, start, end);
   for (std::size_t i = 0; i < gaps.size(); ++i) {
-    const int16_t status = host::HostLockRange(fd, gaps[i].first, gaps[i].second - gaps[i].first);
+    const int16_t status =
+        platform::host::HostLockRange(fd, gaps[i].first, gaps[i].second - gaps[i].first);
     if (status != 0) {
       for (std::size_t j = 0; j < i; ++j) {
-        host::HostUnlockRange(fd, gaps[j].first, gaps[j].second - gaps[j].first);
+        platform::host::HostUnlockRange(fd, gaps[j].first, gaps[j].second - gaps[j].first);
       }
       if (coverage.empty()) State().coverage.erase(handle);
       return status;
@@ -115,7 +116,7 @@ int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end) {
   if (coverage.empty()) State().coverage.erase(found);
   int16_t result = 0;
   for (const Run& run : released) {
-    const int16_t status = host::HostUnlockRange(fd, run.first, run.second - run.first);
+    const int16_t status = platform::host::HostUnlockRange(fd, run.first, run.second - run.first);
     if (status != 0 && result == 0) result = status;
   }
   return result;
@@ -141,7 +142,7 @@ void ForgetLocksOf(int16_t handle) {
     int16_t status = 0;
     const int fd = DescriptorOf(handle, status);
     for (const auto& [start, run] : found->second) {
-      if (fd >= 0) host::HostUnlockRange(fd, start, run.end - start);
+      if (fd >= 0) platform::host::HostUnlockRange(fd, start, run.end - start);
     }
   }
   for (auto& entry : State().locks) {
@@ -204,7 +205,7 @@ void RangeUnlockAll() {
     if (entry.use_count == 0) continue;
     int16_t status = 0;
     const int fd = detail::DescriptorOf(entry.handle, status);
-    if (fd >= 0) host::HostUnlockRange(fd, entry.position, entry.length);
+    if (fd >= 0) platform::host::HostUnlockRange(fd, entry.position, entry.length);
     entry = detail::LockEntry{};
   }
   state.coverage.clear();
@@ -222,7 +223,7 @@ int16_t LockModeSet(int16_t mode) {
     state.lock_mode = kLockModeNone;
     return 0;
   }
-  if (mode == kLockModeRange && host::HostRangeLocksSupported()) {
+  if (mode == kLockModeRange && platform::host::HostRangeLocksSupported()) {
     state.lock_mode = kLockModeRange;
     return 0;
   }

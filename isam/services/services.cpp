@@ -40,7 +40,7 @@ void ForgetParentLocks() {
 int16_t ServiceInit() {
   auto& state = detail::State();
   if (state.lock_mode >= 0) return 0;
-  state.lock_mode = host::HostRangeLocksSupported() ? kLockModeRange : kLockModeNone;
+  state.lock_mode = platform::host::HostRangeLocksSupported() ? kLockModeRange : kLockModeNone;
   static bool hooks_registered = false;
   if (!hooks_registered) {
     hooks_registered = true;
@@ -73,7 +73,7 @@ int16_t LastError() {
 int32_t TickCount() {
   auto& state = detail::State();
   if (state.tick_source) return state.tick_source();
-  return host::HostTickCount();
+  return platform::host::HostTickCount();
 }
 
 void TickSourceSet(std::function<int32_t()> source) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -19,4 +19,4 @@ inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

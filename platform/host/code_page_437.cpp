@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace cardora::platform {
+namespace cardora::platform::host {
 namespace {
 
 // What each byte shows.
@@ -161,4 +161,4 @@ bool NextUtf8Character(std::string_view& text, char32_t& character) {
   return true;
 }
 
-}  // namespace cardora::platform
+}  // namespace cardora::platform::host

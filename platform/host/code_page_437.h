@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cardora::platform {
+namespace cardora::platform::host {
 
 // The character a byte shows on the screen: 0x20-0x7E are ASCII, 0x01-0x1F and
 // 0x7F are the graphic symbols of the original set (smileys, arrows, house),
@@ -30,4 +30,4 @@ void AppendUtf8(std::string& out, char32_t character);
 // bytes come out as U+FFFD one byte at a time. False when text is empty.
 bool NextUtf8Character(std::string_view& text, char32_t& character);
 
-}  // namespace cardora::platform
+}  // namespace cardora::platform::host

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 int16_t DosErrorFromErrno(int error_number, ErrnoContext context) {
   if (context == ErrnoContext::kRangeLock) {
@@ -66,4 +66,4 @@ int16_t DosErrorFromErrno(int error_number, ErrnoContext context) {
   }
 }
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 inline constexpr int16_t kDosInvalidFunction = 1;
 inline constexpr int16_t kDosFileNotFound = 2;
@@ -36,4 +36,4 @@ enum class ErrnoContext { kGeneral, kRangeLock };
 // 31, general failure). errno 0 also gives 31: a call failed without saying why.
 int16_t DosErrorFromErrno(int error_number, ErrnoContext context = ErrnoContext::kGeneral);
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 int32_t TicksFromTimeOfDay(int hour, int minute, int second, long nanoseconds) {
   const int64_t milliseconds =
@@ -29,4 +29,4 @@ void HostSleepMilliseconds(int milliseconds) {
   }
 }
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

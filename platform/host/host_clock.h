@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 inline constexpr int32_t kTicksPerDay = 1572480;
 
@@ -18,4 +18,4 @@ int32_t TicksFromTimeOfDay(int hour, int minute, int second, long nanoseconds);
 // Sleeps about that many milliseconds (resumed when a signal interrupts it).
 void HostSleepMilliseconds(int milliseconds);
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

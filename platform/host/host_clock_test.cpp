@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 namespace {
 
 TEST(HostClockTest, TicksOfTheTimeOfDay) {
@@ -34,4 +34,4 @@ TEST(HostClockTest, NowIsWithinTheDay) {
 }
 
 }  // namespace
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

@@ -11,7 +11,7 @@
 
 #include "platform/host/dos_errors.h"
 
-namespace cardora::host {
+namespace cardora::platform::host {
 namespace {
 
 int16_t FromErrno() {
@@ -197,4 +197,4 @@ int64_t HostAvailableMemory() {
   return static_cast<int64_t>(pages) * page_size;
 }
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 // Opens path for reading and writing, creating it empty (mode 0666 less the
 // umask) when it does not exist. An existing file keeps its contents.
@@ -50,4 +50,4 @@ std::string HostFindCaseBlind(const std::string& path);
 // Bytes of memory the machine has available now (physical pages not in use).
 int64_t HostAvailableMemory();
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

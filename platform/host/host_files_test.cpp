@@ -13,7 +13,7 @@
 #include "platform/host/dos_errors.h"
 #include "platform/host/host_locks.h"
 
-namespace cardora::host {
+namespace cardora::platform::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST_F(HostFilesTest, OpenFileDescriptionLocksConflictBetweenTwoOpensOfOneFile) 
 }
 
 }  // namespace
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

@@ -9,7 +9,7 @@
 
 #include "platform/host/dos_errors.h"
 
-namespace cardora::host {
+namespace cardora::platform::host {
 namespace {
 
 int SetLock(int fd, short type, int64_t position, int64_t length) {
@@ -54,4 +54,4 @@ bool HostRangeLocksSupported() {
   return supported;
 }
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

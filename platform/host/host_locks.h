@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace cardora::host {
+namespace cardora::platform::host {
 
 // Takes an exclusive lock on length bytes from position without waiting:
 // 0, 33 when another open file description holds an overlapping lock, or the
@@ -21,4 +21,4 @@ int16_t HostUnlockRange(int fd, int64_t position, int64_t length);
 // private temporary file. The answer is found once and then remembered.
 bool HostRangeLocksSupported();
 
-}  // namespace cardora::host
+}  // namespace cardora::platform::host

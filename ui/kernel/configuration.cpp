@@ -17,7 +17,9 @@
 #include "platform/host/host_files.h"
 #include "ui/screen/fonts.h"
 
-namespace cardora::ui {
+namespace cardora::ui::kernel {
+
+using namespace screen;
 
 namespace {
 
@@ -66,13 +68,13 @@ std::string CurrentDirectory() {
 }
 
 bool FileExists(const std::string& path) {
-  return host::HostEntryKindOf(path) != host::HostEntryKind::kNone;
+  return platform::host::HostEntryKindOf(path) != platform::host::HostEntryKind::kNone;
 }
 
 // The path as given, or its case-blind match; "" when neither exists.
 std::string FindFile(const std::string& path) {
   if (FileExists(path)) return path;
-  return host::HostFindCaseBlind(path);
+  return platform::host::HostFindCaseBlind(path);
 }
 
 // The numeric value of a settings line: leading blanks skipped, as much of a
@@ -196,7 +198,8 @@ void SetDefaults() {
   toolkit_paths.IconPath = "./";
   // "ICON/" when the current directory holds icons there.
   std::string icon_dir = FindFile("ICON");
-  if (!icon_dir.empty() && host::HostEntryKindOf(icon_dir) == host::HostEntryKind::kDirectory) {
+  if (!icon_dir.empty() &&
+      platform::host::HostEntryKindOf(icon_dir) == platform::host::HostEntryKind::kDirectory) {
     if (DIR* dir = opendir(icon_dir.c_str())) {
       while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
@@ -365,4 +368,4 @@ void SetIniReadWindowSetup(std::function<void()> setup) {
   WindowSetup() = std::move(setup);
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::kernel

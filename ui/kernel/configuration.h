@@ -9,7 +9,7 @@
 
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::kernel {
 
 inline constexpr char kSettingsFileName[] = "ZEPH.INI";
 inline constexpr char kOldSettingsFileName[] = "QXIN.INI";
@@ -42,4 +42,4 @@ void PaletteStandard();
 // state. Installed by the window and hot-area modules; nothing until then.
 void SetIniReadWindowSetup(std::function<void()> setup);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::kernel

@@ -11,7 +11,9 @@
 
 #include "platform/headless_display.h"
 
-namespace cardora::ui {
+namespace cardora::ui::kernel {
+
+using namespace screen;
 namespace {
 
 class Configuration : public ::testing::Test {
@@ -259,4 +261,4 @@ TEST_F(Configuration, LocatingTheSettingsFile) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::kernel

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace {
 
@@ -270,4 +270,4 @@ DecodedPicture DecodeBmp(std::span<const uint8_t> file, const PictureLimits& lim
   return picture;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

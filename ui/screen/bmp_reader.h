@@ -9,7 +9,7 @@
 
 #include "ui/screen/picture_image.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace bmp_header {
 inline constexpr size_t kSignature = 0;    // "BM"
@@ -35,4 +35,4 @@ inline constexpr size_t kBlueMask = 48;
 // what was decoded before the damage and reports kPictureDamagedData.
 DecodedPicture DecodeBmp(std::span<const uint8_t> file, const PictureLimits& limits);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

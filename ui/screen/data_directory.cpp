@@ -17,7 +17,7 @@
 #define CARDORA_BUILD_TREE_DIR ""
 #endif
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 std::string WithSlash(std::string directory) {
@@ -50,7 +50,8 @@ std::string DataDirectory() {
     return WithSlash(build_data);
   }
   const std::string installed = CARDORA_INSTALLED_DATA_DIR;
-  if (host::HostEntryKindOf(installed) == host::HostEntryKind::kDirectory || build_data.empty()) {
+  if (platform::host::HostEntryKindOf(installed) == platform::host::HostEntryKind::kDirectory ||
+      build_data.empty()) {
     return WithSlash(installed);
   }
   return WithSlash(build_data);
@@ -58,9 +59,11 @@ std::string DataDirectory() {
 
 std::string FindDataFile(const std::string& name) {
   if (name.empty()) return {};
-  const std::string found = host::HostFindCaseBlind(DataDirectory() + name);
-  if (found.empty() || host::HostEntryKindOf(found) != host::HostEntryKind::kFile) return {};
+  const std::string found = platform::host::HostFindCaseBlind(DataDirectory() + name);
+  if (found.empty() ||
+      platform::host::HostEntryKindOf(found) != platform::host::HostEntryKind::kFile)
+    return {};
   return found;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // The data directory, always ending in "/".
 std::string DataDirectory();
@@ -17,4 +17,4 @@ std::string DataDirectory();
 // in letter case); empty when there is none.
 std::string FindDataFile(const std::string& name);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -4,7 +4,7 @@
 
 #include "platform/display.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 using platform::CurrentDisplay;
@@ -153,4 +153,4 @@ int16_t ScreenPut(int x, int y, std::span<const uint8_t> image, int16_t action) 
   return 0;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // One-shot settings used by the next drawing call.
 struct DrawState {
@@ -85,4 +85,4 @@ int16_t ScreenGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& image);
 // other actions and malformed images draw nothing.
 int16_t ScreenPut(int x, int y, std::span<const uint8_t> image, int16_t action);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

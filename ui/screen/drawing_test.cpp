@@ -8,7 +8,7 @@
 #include "ui/screen/shapes_3d.h"
 #include "ui/screen/text_drawing.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 class DrawingTest : public testing::ScreenTest {};
@@ -247,4 +247,4 @@ TEST_F(DrawingTest, EveryRoutineShowsThePointerAfterwardsUnlessNoMouseHide) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

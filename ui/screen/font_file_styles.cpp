@@ -2,7 +2,7 @@
 
 #include "ui/screen/fonts.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 bool IsBoxOrBlock(int code) {
@@ -58,4 +58,4 @@ std::vector<uint8_t> BuildFontFile() {
   return file;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -12,7 +12,7 @@
 
 #include "platform/builtin_fonts.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // One glyph table of 256 x height bytes in the given style.
 std::vector<uint8_t> BoldGlyphs(const platform::FontTable& source);
@@ -21,4 +21,4 @@ std::vector<uint8_t> SlantedGlyphs(const platform::FontTable& source);
 // The whole font file (kFontFileSize bytes).
 std::vector<uint8_t> BuildFontFile();
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -11,7 +11,7 @@
 #include "ui/screen/data_directory.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 struct FontMemory {
@@ -115,7 +115,7 @@ int16_t FontFileLoad(const std::string& directory) {
   std::string path = directory;
   if (!path.empty() && path.back() != '/') path += '/';
   path += kFontFileName;
-  std::string found = host::HostFindCaseBlind(path);
+  std::string found = platform::host::HostFindCaseBlind(path);
   if (found.empty()) found = FindDataFile(kFontFileName);
   if (found.empty()) return kFontFileNotLoaded;
 
@@ -142,4 +142,4 @@ void ResetFonts() {
   FontSelect(0);
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -20,7 +20,7 @@
 
 #include "platform/builtin_fonts.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // Layout of the font file: four glyph tables one after the other, each glyph
 // its rows top first, one byte per row, the high bit the leftmost pixel.
@@ -59,4 +59,4 @@ const platform::FontTable& CurrentFont();
 // Forgets the font file and selects font 0 (for tests and a fresh start).
 void ResetFonts();
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -9,7 +9,7 @@
 #include "ui/screen/font_file_styles.h"
 #include "ui/screen/screen_test_support.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 class FontTest : public testing::ScreenTest {
@@ -311,4 +311,4 @@ TEST_F(FontTest, BuildTreeHoldsTheGeneratedFontFile) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

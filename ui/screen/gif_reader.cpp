@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace {
 
@@ -159,4 +159,4 @@ DecodedPicture DecodeGif(std::span<const uint8_t> file, const PictureLimits& lim
   return picture;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -8,7 +8,7 @@
 
 #include "ui/screen/picture_image.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // Decodes the first image. width and height are the image's own; offsetX and
 // offsetY its place in the file's logical screen, which is the picture's
@@ -18,4 +18,4 @@ namespace cardora::ui {
 // have to be decoded almost whole whatever part is kept.
 DecodedPicture DecodeGif(std::span<const uint8_t> file, const PictureLimits& limits);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -13,7 +13,7 @@
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/icon_reader.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 constexpr std::string_view kColourCharacters = "krgybmc.xRGYBMCW";
@@ -130,4 +130,4 @@ TEST(SystemPictures, CoverIsASixteenColourGifOfItsArtInTheStandardOrder) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

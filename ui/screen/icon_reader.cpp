@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace {
 
@@ -188,4 +188,4 @@ WindowsIcon DecodeWindowsIcon(std::span<const uint8_t> file) {
   return icon;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

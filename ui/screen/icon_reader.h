@@ -10,7 +10,7 @@
 #include "platform/display.h"
 #include "ui/screen/picture_image.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // IconShow's results.
 inline constexpr int16_t kIconOk = 0;
@@ -65,4 +65,4 @@ WindowsIcon DecodeWindowsIcon(std::span<const uint8_t> file);
 // Largest icon accepted in either direction.
 inline constexpr int32_t kIconMaxDimension = 1024;
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace {
 
@@ -159,4 +159,4 @@ DecodedPicture DecodePcx(std::span<const uint8_t> file, const PictureLimits& lim
   return picture;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -7,7 +7,7 @@
 
 #include "ui/screen/picture_image.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 inline constexpr size_t kPcxHeaderSize = 128;
 
@@ -32,4 +32,4 @@ inline constexpr size_t kBytesPerLine = 66;
 // reports kPictureDamagedData.
 DecodedPicture DecodePcx(std::span<const uint8_t> file, const PictureLimits& limits);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

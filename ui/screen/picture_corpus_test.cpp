@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 namespace fs = std::filesystem;
@@ -375,4 +375,4 @@ TEST(PictureCorpus, IconFilesDecodeOrAreRefused) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -6,7 +6,7 @@
 
 #include "ui/screen/picture_image.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 inline void CheckDecodedPicture(const DecodedPicture& p, const PictureLimits& limits) {
   size_t count = static_cast<size_t>(p.keptWidth) * p.keptHeight;
@@ -26,4 +26,4 @@ inline void CheckDecodedPicture(const DecodedPicture& p, const PictureLimits& li
   }
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 uint8_t NearestStandardColour(PictureRgb colour) {
   uint8_t best = 0;
@@ -44,4 +44,4 @@ void PictureKeep(DecodedPicture& picture, const PictureLimits& limits, bool with
   if (withOpaque) picture.opaque.assign(count, 0);
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -12,7 +12,7 @@
 
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // Reader statuses. 0 is success; the negative values are the readers' own
 // numbers, which PictureShow passes up for GIF and BMP files.
@@ -134,4 +134,4 @@ class ByteReader {
 // known, within the limits.
 void PictureKeep(DecodedPicture& picture, const PictureLimits& limits, bool withOpaque);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -18,7 +18,7 @@
 #include "ui/screen/pcx_reader.h"
 #include "ui/screen/picture_test_support.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 using testing::GifWriteToVector;
@@ -325,4 +325,4 @@ TEST(PictureReaders, BlockImagesRoundTripAndShortOnesAreRefused) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -25,7 +25,7 @@
 #include "ui/screen/pcx_reader.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace {
 
@@ -224,8 +224,10 @@ int16_t ShowGifOrBmp(std::span<const uint8_t> bytes, bool gif, int x1, int y1, R
 
 std::string PictureFilePath(const std::string& name) {
   if (name.empty()) return {};
-  std::string found = host::HostFindCaseBlind(name);
-  if (!found.empty() && host::HostEntryKindOf(found) == host::HostEntryKind::kFile) return found;
+  std::string found = platform::host::HostFindCaseBlind(name);
+  if (!found.empty() &&
+      platform::host::HostEntryKindOf(found) == platform::host::HostEntryKind::kFile)
+    return found;
   size_t slash = name.find_last_of('/');
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   for (const char* own : kSystemFileNames) {
@@ -289,7 +291,7 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
 int16_t DeskTopShow(const std::string& file) {
   platform::Display& display = platform::CurrentDisplay();
   std::string name = Trimmed(file);
-  std::string path = name.empty() ? std::string() : host::HostFindCaseBlind(name);
+  std::string path = name.empty() ? std::string() : platform::host::HostFindCaseBlind(name);
   int16_t status = name.empty() ? 0 : kShowFileMissing;
   if (!path.empty()) {
     std::vector<uint8_t> bytes;
@@ -309,4 +311,4 @@ int16_t DeskTopShow(const std::string& file) {
   return status;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // Size and kind of the last icon drawn (a Windows icon: its directory entry's
 // width and height, kind 1).
@@ -71,4 +71,4 @@ int16_t DeskTopShow(const std::string& file);
 // next. Empty when there is none.
 std::string PictureFilePath(const std::string& name);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

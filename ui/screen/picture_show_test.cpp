@@ -28,7 +28,7 @@
 #include "ui/screen/picture_test_support.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 namespace fs = std::filesystem;
@@ -595,4 +595,4 @@ TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

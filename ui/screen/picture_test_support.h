@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace cardora::ui::testing {
+namespace cardora::ui::screen::testing {
 
 // Little-endian fields of a file being made.
 inline void Put16(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
@@ -33,4 +33,4 @@ inline int GifWriteToVector(GifFileType* gif, const GifByteType* data, int lengt
   return length;
 }
 
-}  // namespace cardora::ui::testing
+}  // namespace cardora::ui::screen::testing

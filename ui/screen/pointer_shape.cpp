@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 namespace {
 
@@ -135,4 +135,4 @@ void PointerWait() {
   SelectBuiltIn(PointerWaitText(), 7, 7);
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

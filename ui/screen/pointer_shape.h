@@ -9,7 +9,7 @@
 
 #include "platform/display.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 inline constexpr size_t kPointerShapeTextLength = 512;
 
@@ -37,4 +37,4 @@ const std::string& PointerArrowText();
 const std::string& PointerHandText();
 const std::string& PointerWaitText();
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

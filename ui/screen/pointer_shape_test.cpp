@@ -12,7 +12,7 @@
 #include "platform/display.h"
 #include "platform/headless_display.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 constexpr int kGrey = 7;
@@ -177,4 +177,4 @@ TEST_F(PointerShapeTest, WithoutAMouseNothingHappens) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -18,7 +18,7 @@
 #include "ui/screen/drawing.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 using platform::CurrentDisplay;
@@ -303,9 +303,10 @@ void CleanUpAtExit() {
 
 bool SaveToFiles(SaveAreaLevel& area, int level, int64_t plane_size) {
   for (const std::string& directory : FileDirectories()) {
-    if (host::HostEntryKindOf(directory) != host::HostEntryKind::kDirectory) continue;
+    if (platform::host::HostEntryKindOf(directory) != platform::host::HostEntryKind::kDirectory)
+      continue;
     int64_t free = 0;
-    if (host::HostFreeSpace(directory, free) != 0) continue;
+    if (platform::host::HostFreeSpace(directory, free) != 0) continue;
     if (free < kPlanes * plane_size + kDiskReserve) continue;
     if (SaveToFilesIn(area, level, directory)) {
       CleanUpAtExit();
@@ -474,4 +475,4 @@ int16_t ScreenScroll(int leftByte, int top, int widthBytes, int rows, int dx, in
   return 0;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

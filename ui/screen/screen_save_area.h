@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 inline constexpr int16_t kSaveAreaSave = 0;
 inline constexpr int16_t kSaveAreaRestore = -1;
@@ -70,4 +70,4 @@ int16_t RectCopyOffscreen(int leftByte, int top, int widthBytes, int rows, int32
 // Moves a byte-aligned rectangle of the screen by dx bytes and dy rows. Returns 0.
 int16_t ScreenScroll(int leftByte, int top, int widthBytes, int rows, int dx, int dy);
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -11,7 +11,7 @@
 
 #include "ui/screen/screen_test_support.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 namespace fs = std::filesystem;
@@ -422,4 +422,4 @@ TEST_F(SaveAreaTest, CopiesFarOffTheScreenChangeNothing) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -21,7 +21,7 @@
 #include "ui/screen/screen_save_area.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui::testing {
+namespace cardora::ui::screen::testing {
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -119,4 +119,4 @@ class ScreenTest : public ::testing::Test {
   std::vector<std::string> temporary_directories_;
 };
 
-}  // namespace cardora::ui::testing
+}  // namespace cardora::ui::screen::testing

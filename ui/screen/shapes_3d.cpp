@@ -4,7 +4,7 @@
 #include "ui/screen/drawing.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 using platform::CurrentDisplay;
@@ -83,4 +83,4 @@ int16_t DrawBevelBox(int left, int top, int right, int bottom, int16_t style, in
   return 0;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

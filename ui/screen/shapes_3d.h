@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // A panel filled with `colour` (-1: LightGrey, written back into the caller's
 // variable). style 0 raised: top and left edges White, right and bottom
@@ -35,4 +35,4 @@ inline int16_t DrawBevelBox(int left, int top, int right, int bottom, int16_t st
   return DrawBevelBox(left, top, right, bottom, style, colour);
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -4,7 +4,7 @@
 
 #include "ui/screen/screen_test_support.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 class ShapesTest : public testing::ScreenTest {
@@ -127,4 +127,4 @@ TEST_F(ShapesTest, ShapesFarOffTheScreenDrawNothing) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

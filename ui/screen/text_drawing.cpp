@@ -5,7 +5,7 @@
 #include "ui/screen/fonts.h"
 #include "ui/screen/toolkit_records.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 using platform::CurrentDisplay;
@@ -101,4 +101,4 @@ int16_t DrawTextRaised(int x, int y, std::string_view text, int16_t& hotKey, int
   return 0;
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

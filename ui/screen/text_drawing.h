@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // What DrawTextAt returns for a text that does not fit in columns 1..79.
 inline constexpr int16_t kTextOutsideColumns = 50;
@@ -44,4 +44,4 @@ inline int16_t DrawTextRaised(int x, int y, std::string_view text, int16_t&& hot
   return DrawTextRaised(x, y, text, hotKey, colours);
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -2,7 +2,7 @@
 
 #include "ui/screen/screen_test_support.h"
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 namespace {
 
 class TextTest : public testing::ScreenTest {};
@@ -180,4 +180,4 @@ TEST_F(TextTest, TextOffTheScreenIsClipped) {
 }
 
 }  // namespace
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cardora::ui {
+namespace cardora::ui::screen {
 
 // One colour of the standard palette, 6-bit components.
 struct StandardColour {
@@ -138,4 +138,4 @@ inline void ResetToolkitRecords() {
   toolkit_paths = ToolkitPaths{};
 }
 
-}  // namespace cardora::ui
+}  // namespace cardora::ui::screen
