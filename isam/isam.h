@@ -15,17 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "isam/core/engine_state.h"
+#include "isam/core/field_def.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/lock_wait.h"
 
 namespace cardora::isam {
 
-// The status codes, the field definition and the slot states of the engine.
+// The status codes and the field definition of the engine.
 using namespace core::status_words;
-using core::CursorState;
 using core::FieldDef;
-using core::FileState;
 
 // Byte-range locks with wait and the engine-wide LockWait (in ticks).
 using services::IsamGetLockWait;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # a normal build and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in separate build trees.
+# UndefinedBehaviorSanitizer, in separate build trees; between them the
+# Release build is made with warnings as errors.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
@@ -35,6 +36,12 @@ summarise() {
 
 echo "== normal build =="
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The optimised build that scripts/run.sh makes warns where the test builds
+# do not, so it is built here too, with warnings as errors.
+echo "== Release build =="
+cmake -S . -B build/release-check -DCMAKE_BUILD_TYPE=Release -DCARDORA_TESTS=OFF -DCARDORA_WERROR=ON >/dev/null
+cmake --build build/release-check -j "$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCARDORA_SANITIZE=ON -DCARDORA_BENCH=OFF

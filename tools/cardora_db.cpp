@@ -14,7 +14,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "isam/core/integrity_check.h"
+#include "isam/inspection.h"
 #include "isam/isam.h"
 #include "isam/services/typed_compare.h"
 #include "tools/card_exchange.h"
@@ -120,7 +120,7 @@ std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& 
 // file that is not one would write to it.
 std::optional<Failure> OpenCardDatabase(const std::string& path, CardFile& file) {
   DatabaseInfo info;
-  if (auto reason = ReadDatabaseInfo(path, false, info)) return Failure{path + ": " + *reason};
+  if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
   if (auto mismatch = CardDatabaseMismatch(info)) {
     return Failure{path + " is not a card database: it " + *mismatch};
   }
@@ -378,7 +378,7 @@ std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
 std::optional<Failure> Count(const CommandLine& line, std::ostream& out) {
   const std::string& path = line.operands[0];
   DatabaseInfo info;
-  if (auto reason = ReadDatabaseInfo(path, false, info)) return Failure{path + ": " + *reason};
+  if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
   CardFile file;
   RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
   const int32_t count = file.RecordCount();
@@ -391,7 +391,7 @@ std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
   const std::string& path = line.operands[0];
   DatabaseInfo info;
   std::vector<std::string> problems;
-  if (auto reason = ReadDatabaseInfo(path, true, info, &problems)) {
+  if (auto reason = isam::InspectDatabase(path, true, info, &problems)) {
     return Failure{path + ": " + *reason, kExitUnreadable};
   }
   std::ostringstream text;
@@ -435,12 +435,12 @@ std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
 int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
   DatabaseInfo info;
-  if (auto reason = ReadDatabaseInfo(path, false, info)) {
+  if (auto reason = isam::InspectDatabase(path, false, info)) {
     PrintMessage(err, path + ": " + *reason);
     return kExitUnreadable;
   }
-  isam::core::IntegrityReport report;
-  const int16_t status = isam::core::IntegrityCheck(path, report);
+  isam::IntegrityReport report;
+  const int16_t status = isam::CheckDatabase(path, report);
   if (status != 0) {
     PrintMessage(err, path + ": cannot be checked: " + StatusText(status));
     return kExitUnreadable;

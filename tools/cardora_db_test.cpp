@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-#include "isam/core/file_layout.h"
+#include "isam/inspection.h"
 #include "isam/isam.h"
 
 namespace {
@@ -348,7 +348,6 @@ std::pair<std::string, int64_t> Snapshot(const std::string& path) {
 
 TEST_F(CardoraDbTest, CheckTellsCleanDamagedAndForeignFilesApartWithoutChangingThem) {
   using namespace cardora::isam;
-  using namespace cardora::isam::core;
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
   auto cards = ThousandCards();
   cards[500].lines = {"MARKER-OF-THIS-CARD"};
@@ -363,19 +362,18 @@ TEST_F(CardoraDbTest, CheckTellsCleanDamagedAndForeignFilesApartWithoutChangingT
   flipped[marker + 3] ^= 0x20;
   WriteFile(Path("flipped.dat"), flipped);
 
-  // A copy whose first leaf that has a successor points at a wrong one.
-  std::string broken = sound;
-  auto* bytes = reinterpret_cast<uint8_t*>(broken.data());
-  const int32_t block_size = ReadLong(bytes, file_header::kBlockSize);
-  bool linked = false;
-  for (std::size_t at = block_size; at + block_size <= broken.size() && !linked; at += block_size) {
-    if (ReadWord(bytes + at, node::kType) == kBlockLeaf &&
-        ReadLong(bytes + at, node::kNextLeaf) != 0) {
-      WriteLong(bytes + at, node::kNextLeaf, static_cast<int32_t>(at / block_size));
-      linked = true;
-    }
+  // A copy whose second index leaf is overwritten by the first: the tree's
+  // links, keys and block numbers no longer agree.
+  cardora::isam::DatabaseInfo info;
+  ASSERT_FALSE(cardora::isam::InspectDatabase(Db(), true, info).has_value());
+  std::vector<std::size_t> leaves;
+  for (std::size_t n = 0; n < info.block_types.size(); ++n) {
+    if (cardora::isam::BlockTypeName(info.block_types[n]) == "index leaf") leaves.push_back(n);
   }
-  ASSERT_TRUE(linked);
+  ASSERT_GE(leaves.size(), 2u);
+  std::string broken = sound;
+  const std::size_t block_size = static_cast<std::size_t>(info.block_size);
+  broken.replace(leaves[1] * block_size, block_size, sound, leaves[0] * block_size, block_size);
   WriteFile(Path("broken-link.dat"), broken);
 
   WriteFile(Path("text.dat"), std::string(4000, 'x'));
@@ -567,12 +565,12 @@ TEST_F(CardoraDbTest, CtrlCEndsALockWaitCleanly) {
 
 TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
   using namespace cardora::isam;
-  using namespace cardora::isam::core;
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
   ASSERT_EQ(Run({"add", Db(), "held", "--text", "HELD-CARD-TEXT"}).exit_status, 0);
   const std::string bytes = ReadFile(Db());
-  const int32_t block_size =
-      ReadLong(reinterpret_cast<const uint8_t*>(bytes.data()), file_header::kBlockSize);
+  DatabaseInfo info;
+  ASSERT_FALSE(InspectDatabase(Db(), false, info).has_value());
+  const int32_t block_size = info.block_size;
   const std::size_t at = bytes.find("HELD-CARD-TEXT");
   ASSERT_NE(at, std::string::npos);
   // Another program holds the card's data block.
@@ -602,7 +600,6 @@ TEST_F(CardoraDbTest, LockWaitBoundsTheWaitForACardAnotherProgramHolds) {
 
 TEST_F(CardoraDbTest, InfoAndCheckServeAnyFileOfTheEngine) {
   using namespace cardora::isam;
-  using namespace cardora::isam::core;
   const std::string path = Path("parts.dat").string();
   {
     std::vector<FieldDef> fields = {{"code", 5, 0, 0}, {"name", 14, 40, 0}};

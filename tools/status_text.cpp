@@ -1,13 +1,13 @@
 #include "tools/status_text.h"
 
-#include "isam/core/status_codes.h"
+#include "isam/isam.h"
 #include "platform/host/dos_errors.h"
 
 namespace cardora::tools {
 namespace {
 
 const char* Meaning(int16_t status) {
-  using namespace cardora::isam::core;
+  using namespace cardora::isam;
   using namespace cardora::platform::host;
   switch (status) {
     case kStatusOk:

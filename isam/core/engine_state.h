@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "isam/core/field_def.h"
+
 namespace cardora::isam::core {
 
 // The engine's version banner: the default tag text written into new files
@@ -154,14 +156,6 @@ struct IndexParams {
   int16_t users = 0;
   int32_t change_counter = 0;
   std::vector<KeySegmentDef> segments;
-};
-
-// A field definition as callers hand it to record file creation.
-struct FieldDef {
-  std::string name;  // at most 30 characters significant
-  int16_t field_type = 0;
-  int32_t length = 0;  // replaced by the engine for types with an implied length
-  int32_t offset = 0;  // set by the engine: sum of the lengths before it
 };
 
 // One field of the current file's field table.

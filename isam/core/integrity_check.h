@@ -15,31 +15,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "isam/core/integrity_report.h"
 
 namespace cardora::isam::core {
-
-struct IntegrityFinding {
-  int32_t block = 0;  // the block the finding is about (0 for the header)
-  std::string text;
-};
-
-struct IntegrityReport {
-  std::vector<IntegrityFinding> findings;
-  bool truncated = false;  // more findings than kept (see kIntegrityFindingLimit)
-  int32_t blockCount = 0;
-  int32_t recordCount = 0;  // records found in data blocks
-  int32_t indexCount = 0;
-  std::vector<int32_t> keysPerIndex;  // (key, record) pairs found per index
-
-  bool Clean() const { return findings.empty(); }
-  // All findings, one per line: "block N: text".
-  std::string Text() const;
-};
-
-inline constexpr size_t kIntegrityFindingLimit = 500;
 
 // Checks the file at path. Returns 0 when the file could be read (the report
 // then holds the findings, none for a sound file); -4 when it cannot be opened

@@ -22,10 +22,10 @@ int16_t FromErrno() {
 void SplitPath(const std::string& path, std::string& directory, std::string& name) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) {
-    directory = ".";
+    directory.assign(1, '.');
     name = path;
   } else {
-    directory = slash == 0 ? "/" : path.substr(0, slash);
+    directory = path.substr(0, slash == 0 ? 1 : slash);
     name = path.substr(slash + 1);
   }
 }

@@ -6,7 +6,7 @@
 #include "ui/screen/picture_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace cardora::ui;
+  using namespace cardora::ui::screen;
   std::span<const uint8_t> bytes(data, size);
   // The card's picture box, and a whole screen.
   for (PictureLimits limits : {PictureLimits{151, 181}, PictureLimits{640, 480}}) {

@@ -8,7 +8,7 @@
 #include "ui/screen/picture_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace cardora::ui;
+  using namespace cardora::ui::screen;
   std::span<const uint8_t> bytes(data, size);
   WindowsIcon windows = DecodeWindowsIcon(bytes);
   if (windows.status == kIconOk) {

@@ -159,7 +159,7 @@ bool SaveToMemory(SaveAreaLevel& area, int64_t plane_size) {
   }
   area.store = SaveAreaStore::kConventional;
   area.blocks = blocks;
-  area.storage = " ";
+  area.storage.assign(1, ' ');
   area.storage += static_cast<char>(area.chunk_length & 0xFF);
   area.storage += static_cast<char>((area.chunk_length >> 8) & 0xFF);
   for (std::size_t i = 0; i < blocks.size(); ++i) {

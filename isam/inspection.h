@@ -1,0 +1,85 @@
+// What a database file says about itself, for programs that describe or
+// check files: the header, the fields, the indexes, the use of every block,
+// and the integrity check. Read on a read-only descriptor without the
+// engine's slots, so nothing of the file changes (opening a file through the
+// engine writes its header). This and isam/isam.h are the engine's whole
+// public interface.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "isam/core/integrity_report.h"
+
+namespace cardora::isam {
+
+struct FieldInfo {
+  std::string name;
+  int16_t type = 0;
+  int32_t length = 0;
+  int32_t offset = 0;
+};
+
+struct KeySegmentInfo {
+  int32_t offset = 0;
+  int32_t length = 0;
+  int16_t type = 0;
+};
+
+struct IndexInfo {
+  std::string name;
+  bool duplicates_allowed = false;
+  int32_t key_length = 0;
+  int32_t root = 0;
+  int16_t users = 0;
+  std::vector<KeySegmentInfo> segments;
+};
+
+struct DatabaseInfo {
+  int64_t file_size = 0;
+  int32_t block_size = 0;
+  std::string tag;
+  int16_t write_lock = 0;
+  int16_t open_count = 0;
+  int32_t record_length = 0;
+  int16_t field_count = 0;
+  bool variable_tail = false;
+  int32_t record_count = 0;
+  int32_t free_count = 0;
+  int32_t data_count = 0;
+  int32_t fill_count = 0;
+  int32_t field_block_count = 0;
+  int32_t index_directory_block = 0;
+  std::vector<FieldInfo> fields;
+  std::vector<IndexInfo> indexes;
+  // Filled by a block scan only: how many blocks of each type, and the type
+  // of every whole block by its number (block 0 first).
+  std::map<int16_t, int32_t> blocks_by_type;
+  std::vector<int16_t> block_types;
+  int32_t torn_tail_bytes = 0;  // bytes after the last whole block
+};
+
+// Reads the file's description. Returns the reason when the file cannot be
+// read or is not a database of this engine (a missing or short file, a header
+// that does not begin as every header does, an impossible block size).
+// Damaged field or index blocks do not fail the read: `problems` gets a line.
+std::optional<std::string> InspectDatabase(const std::string& path, bool scan_blocks,
+                                           DatabaseInfo& info,
+                                           std::vector<std::string>* problems = nullptr);
+
+// A name for a block type ("data", "index leaf", ...).
+std::string BlockTypeName(int16_t type);
+
+// The integrity check of the whole file (every list, record, index and
+// block). 0 when the file could be read: the report then holds the findings,
+// none for a sound file; -4 when it cannot be opened or is shorter than 512
+// bytes (the report then holds one finding saying so). Never changes the file.
+using core::IntegrityFinding;
+using core::IntegrityReport;
+[[nodiscard]] int16_t CheckDatabase(std::string_view path, IntegrityReport& report);
+
+}  // namespace cardora::isam
