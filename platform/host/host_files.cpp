@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <string_view>
 
 #include "platform/host/dos_errors.h"
 
@@ -186,6 +187,46 @@ std::string HostFindCaseBlind(const std::string& path) {
   if (matches != 1) return {};
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+int16_t HostCurrentDirectory(std::string& path) {
+  std::string buffer(4096, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (std::size_t{1} << 20)) return FromErrno();
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  path = buffer;
+  return 0;
+}
+
+int16_t HostListDirectory(const std::string& directory, std::vector<HostDirectoryEntry>& entries) {
+  entries.clear();
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return FromErrno();
+  const int dir_fd = dirfd(listing);
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    HostEntryKind kind = HostEntryKind::kNone;
+    struct stat info {};
+    if (entry->d_type == DT_REG) {
+      kind = HostEntryKind::kFile;
+    } else if (entry->d_type == DT_DIR) {
+      kind = HostEntryKind::kDirectory;
+    } else if (fstatat(dir_fd, entry->d_name, &info, 0) == 0) {
+      kind = S_ISREG(info.st_mode)   ? HostEntryKind::kFile
+             : S_ISDIR(info.st_mode) ? HostEntryKind::kDirectory
+                                     : HostEntryKind::kOther;
+    }
+    entries.push_back({std::string(name), kind});
+    errno = 0;
+  }
+  const int16_t status = errno != 0 ? FromErrno() : 0;
+  closedir(listing);
+  if (status != 0) entries.clear();
+  return status;
 }
 
 int64_t HostAvailableMemory() {

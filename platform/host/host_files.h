@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cardora::platform::host {
 
@@ -29,7 +30,9 @@ int16_t HostTruncate(int fd, int64_t length);
 int16_t HostSync(int fd);
 int16_t HostDelete(const std::string& path);
 
-enum class HostEntryKind { kNone, kFile, kDirectory };
+// kOther: something that is neither a regular file nor a directory (a device,
+// a pipe, a socket); only directory listings report it.
+enum class HostEntryKind { kNone, kFile, kDirectory, kOther };
 // What the name refers to, following symbolic links; kNone when it is missing
 // or cannot be examined. Anything that is not a directory counts as a file.
 HostEntryKind HostEntryKindOf(const std::string& path);
@@ -46,6 +49,21 @@ int16_t HostFreeSpaceOfFile(int fd, int64_t& bytes);
 // is none or more than one (an ambiguous match is not guessed). The directory
 // part of path is used as given.
 std::string HostFindCaseBlind(const std::string& path);
+
+// The current directory as an absolute path, without a trailing "/" except
+// for the root itself ("/").
+int16_t HostCurrentDirectory(std::string& path);
+
+// One entry of a directory listing. kind follows symbolic links: kFile is a
+// regular file, kNone a link that leads nowhere.
+struct HostDirectoryEntry {
+  std::string name;
+  HostEntryKind kind = HostEntryKind::kNone;
+};
+
+// The entries of directory in the order the system returns them, without
+// "." and ".."; entries is replaced. An error leaves it empty.
+int16_t HostListDirectory(const std::string& directory, std::vector<HostDirectoryEntry>& entries);
 
 // Bytes of memory the machine has available now (physical pages not in use).
 int64_t HostAvailableMemory();

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/host/dos_errors.h"
 #include "platform/host/host_locks.h"
@@ -79,6 +82,43 @@ TEST_F(HostFilesTest, FreeSpaceOfAFileStillToBeMade) {
   EXPECT_EQ(HostFreeSpace(directory_ + "/later.dat", bytes), 0);
   EXPECT_GT(bytes, 0);
   EXPECT_EQ(HostFreeSpace(directory_ + "/no/such/place", bytes), kDosFileNotFound);
+}
+
+TEST_F(HostFilesTest, ListingNamesEveryEntryWithWhatItIsThroughLinks) {
+  Make("plain.txt");
+  fs::create_directory(directory_ + "/sub");
+  fs::create_symlink(directory_ + "/plain.txt", directory_ + "/to-file");
+  fs::create_symlink(directory_ + "/sub", directory_ + "/to-dir");
+  fs::create_symlink(directory_ + "/gone", directory_ + "/dangling");
+  ASSERT_EQ(mkfifo((directory_ + "/pipe").c_str(), 0600), 0);
+  std::vector<HostDirectoryEntry> entries(3);
+  ASSERT_EQ(HostListDirectory(directory_, entries), 0);
+  std::map<std::string, HostEntryKind> kinds;
+  for (const HostDirectoryEntry& entry : entries)
+    kinds[entry.name] = entry.kind;
+  const std::map<std::string, HostEntryKind> expected = {
+      {"plain.txt", HostEntryKind::kFile}, {"sub", HostEntryKind::kDirectory},
+      {"to-file", HostEntryKind::kFile},   {"to-dir", HostEntryKind::kDirectory},
+      {"dangling", HostEntryKind::kNone},  {"pipe", HostEntryKind::kOther},
+  };
+  EXPECT_EQ(kinds, expected);  // "." and ".." left out
+
+  EXPECT_EQ(HostListDirectory(directory_ + "/missing", entries), kDosFileNotFound);
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(HostFilesTest, CurrentDirectoryIsAbsoluteWithoutATrailingSlash) {
+  const fs::path before = fs::current_path();
+  std::string here, root;
+  fs::current_path(directory_ + "/");
+  const int16_t status = HostCurrentDirectory(here);
+  fs::current_path("/");
+  const int16_t root_status = HostCurrentDirectory(root);
+  fs::current_path(before);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(here, fs::canonical(directory_).string());
+  EXPECT_EQ(root_status, 0);
+  EXPECT_EQ(root, "/");
 }
 
 TEST_F(HostFilesTest, ErrnoBecomesTheDosNumberTheEngineExpects) {
