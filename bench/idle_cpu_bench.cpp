@@ -89,25 +89,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   window->SetMode(kModeVga);
-  window->Clear(6);
-  window->MouseReset();
-  window->MouseShow();
+  window->Graphics().Clear(6);
+  window->Mouse().Reset();
+  window->Mouse().Show();
 
   // The entry field's waiting loop: mouse, key, clock; the cursor blinks every
   // 4 ticks (an XOR bar drawn and removed).
   auto start_wall = std::chrono::steady_clock::now();
   double start_cpu = CpuSeconds();
   long polls = 0;
-  int32_t blink_at = window->Ticks() + 4;
+  int32_t blink_at = window->Clock().Ticks() + 4;
   auto end = start_wall + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    window->MouseState();
-    if (window->KeyPeek() != 0) window->KeyReadCode();
-    int32_t now = window->Ticks();
+    window->Mouse().State();
+    if (window->Keyboard().Peek() != 0) window->Keyboard().ReadCode();
+    int32_t now = window->Clock().Ticks();
     if (blink && now >= blink_at) {
-      window->SetPlaneOp(PlaneOp::kXor);
-      window->FilledBox(100, 100, 101, 115, 15);
-      window->SetPlaneOp(PlaneOp::kReplace);
+      window->Graphics().SetPlaneOp(PlaneOp::kXor);
+      window->Graphics().FilledBox(100, 100, 101, 115, 15);
+      window->Graphics().SetPlaneOp(PlaneOp::kReplace);
       blink_at = now + 4;
     }
     ++polls;

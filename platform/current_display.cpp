@@ -13,8 +13,6 @@
 
 namespace cardora::platform {
 
-void NoteCloseSignal();
-
 namespace {
 
 std::unique_ptr<Display>& CurrentSlot() {

@@ -16,30 +16,10 @@ constexpr int kPatiencePolls = 20000;
 }  // namespace
 
 HeadlessDisplay::HeadlessDisplay() {
-  SetMousePresentButtons(2);
+  Mouse().SetButtonsPresent(2);
 }
 
 HeadlessDisplay::~HeadlessDisplay() = default;
-
-int32_t HeadlessDisplay::Ticks() {
-  int32_t now = PeekTicks();
-  ++readings_;
-  return now;
-}
-
-int32_t HeadlessDisplay::PeekTicks() const {
-  return static_cast<int32_t>((readings_ / kReadingsPerTick) % kTicksPerDay);
-}
-
-void HeadlessDisplay::SetTicks(int32_t ticks) {
-  ticks %= kTicksPerDay;
-  if (ticks < 0) ticks += kTicksPerDay;
-  readings_ = static_cast<int64_t>(ticks) * kReadingsPerTick;
-}
-
-void HeadlessDisplay::AdvanceTicks(int32_t ticks) {
-  if (ticks > 0) readings_ += static_cast<int64_t>(ticks) * kReadingsPerTick;
-}
 
 void HeadlessDisplay::LoadScript(InputScript script) {
   script_ = std::move(script);
@@ -73,15 +53,16 @@ bool HeadlessDisplay::ScriptFinished() const {
 
 bool HeadlessDisplay::PushHostKey(const HostKeyEvent& event) {
   auto key = BiosKeyFromHost(event);
-  if (key) return EnqueueKey(*key);
+  if (key) return Keyboard().Enqueue(*key);
   // A key that arrives as text on a real keyboard.
-  if (event.key == HostKey::kSpace) return EnqueueKey(BiosKey{32, 57});
+  if (event.key == HostKey::kSpace) return Keyboard().Enqueue(BiosKey{32, 57});
   if (event.key == HostKey::kLetter || event.key == HostKey::kDigit) {
     char c = event.letter;
     if (event.key == HostKey::kLetter && (event.modifiers & kModShift)) {
       c = static_cast<char>(c - 'a' + 'A');
     }
-    return EnqueueKey(BiosKey{static_cast<uint8_t>(c), static_cast<uint8_t>(LetterScanCode(c))});
+    return Keyboard().Enqueue(
+        BiosKey{static_cast<uint8_t>(c), static_cast<uint8_t>(LetterScanCode(c))});
   }
   return false;
 }
@@ -92,7 +73,7 @@ int HeadlessDisplay::PushText(std::string_view utf8) {
   while (host::NextUtf8Character(utf8, c)) {
     auto byte = host::Cp437FromUnicode(c);
     if (!byte || *byte == 0) continue;
-    if (EnqueueKey(BiosKey{*byte, 0})) ++queued;
+    if (Keyboard().Enqueue(BiosKey{*byte, 0})) ++queued;
   }
   return queued;
 }
@@ -114,7 +95,7 @@ bool HeadlessDisplay::DeliverStep(const ScriptCommand& command) {
       waiting_for_key_ = true;
       return true;
     case Kind::kAltAlone:
-      MarkAltAlone();
+      Keyboard().MarkAltAlone();
       waiting_for_alt_ = true;
       return true;
     case Kind::kType: {
@@ -126,34 +107,34 @@ bool HeadlessDisplay::DeliverStep(const ScriptCommand& command) {
       step_ += before - rest.size();
       auto byte = host::Cp437FromUnicode(c);
       if (byte && *byte != 0) {
-        EnqueueKey(BiosKey{*byte, 0});
+        Keyboard().Enqueue(BiosKey{*byte, 0});
         waiting_for_key_ = true;
       }
       return step_ >= command.text.size();
     }
     case Kind::kMove:
-      HostMouseMoved(command.x, command.y);
+      Mouse().HostMoved(command.x, command.y);
       waiting_for_mouse_ = true;
       return true;
     case Kind::kDown:
     case Kind::kUp:
-      HostMouseButton(command.button, command.kind == Kind::kDown);
+      Mouse().HostButton(command.button, command.kind == Kind::kDown);
       waiting_for_mouse_ = true;
       return true;
     case Kind::kClick:
       // Move, press, release: three changes, each seen by the program.
       if (step_ == 0) {
-        HostMouseMoved(command.x, command.y);
+        Mouse().HostMoved(command.x, command.y);
       } else {
-        HostMouseButton(command.button, step_ == 1);
+        Mouse().HostButton(command.button, step_ == 1);
       }
       waiting_for_mouse_ = true;
       return ++step_ >= 3;
     case Kind::kWait:
-      AdvanceTicks(command.ticks);
+      clock_.Advance(command.ticks);
       return true;
     case Kind::kShot:
-      if (!WriteScreenshot(command.text)) {
+      if (!Frame().WriteScreenshot(command.text)) {
         std::string message = "line " + std::to_string(command.line) +
                               ": cannot write the screenshot " + command.text;
         std::fprintf(stderr, "cardora: %s\n", message.c_str());
@@ -169,9 +150,9 @@ bool HeadlessDisplay::DeliverStep(const ScriptCommand& command) {
 
 void HeadlessDisplay::RunScript() {
   if (waiting_for_key_ || waiting_for_mouse_ || waiting_for_alt_) {
-    bool taken = (!waiting_for_key_ || QueuedKeyCount() == 0) &&
+    bool taken = (!waiting_for_key_ || Keyboard().Queued() == 0) &&
                  (!waiting_for_mouse_ || mouse_looked_) &&
-                 (!waiting_for_alt_ || !AltAlonePending());
+                 (!waiting_for_alt_ || !Keyboard().AltAlonePending());
     if (!taken && ++polls_since_event_ < kPatiencePolls) return;
     waiting_for_key_ = waiting_for_mouse_ = waiting_for_alt_ = false;
   }
@@ -194,7 +175,7 @@ void HeadlessDisplay::RunScript() {
   // A button the script left held is let go, so that a control waiting for
   // its release comes back to where the close request is seen.
   for (int button = 0; button < 3; ++button)
-    HostMouseButton(button, false);
+    Mouse().HostButton(button, false);
   RequestClose();
 }
 

@@ -1,6 +1,7 @@
 // The headless back end: no window. Input comes from a script (the format is
 // in README.md, "Headless input script") or from a test through the methods
-// below; time is a virtual clock; tones are recorded; screenshots are PNG.
+// below; time is a virtual clock (Clock()); tones are recorded (Sound());
+// screenshots are PNG (Frame().WriteScreenshot).
 #pragma once
 
 #include <string>
@@ -21,14 +22,10 @@ class HeadlessDisplay : public Display {
 
   const char* BackEndName() const override { return "headless"; }
 
-  // Every reading advances the virtual clock by 1 / kReadingsPerTick of a
-  // tick, so that waits on the clock end.
-  static constexpr int kReadingsPerTick = 4;
-  int32_t Ticks() override;
-  void SetTicks(int32_t ticks);
-  void AdvanceTicks(int32_t ticks);
-  // The clock without advancing it.
-  int32_t PeekTicks() const;
+  // The virtual clock (every reading moves it on a little; see clock.h).
+  VirtualClock& Clock() override { return clock_; }
+  // Every tone, bell and tune, recorded.
+  RecordedTones& Sound() override { return tones_; }
 
   // A script to run (replaces any earlier one); commands are delivered as the
   // program takes input, and a close request follows the last.
@@ -41,28 +38,26 @@ class HeadlessDisplay : public Display {
   const std::vector<std::string>& ScriptErrors() const { return script_errors_; }
 
   // Direct input for tests (delivered at once, not paced).
-  bool PushKey(BiosKey key) { return EnqueueKey(key); }
+  bool PushKey(BiosKey key) { return Keyboard().Enqueue(key); }
   // A host key event through the same translation as the window's keyboard.
   bool PushHostKey(const HostKeyEvent& event);
   // Typed text (UTF-8): each character converted to code page 437 and queued;
   // characters code page 437 lacks are dropped. Returns how many were queued.
   int PushText(std::string_view utf8);
-  void PushAltAlone() { MarkAltAlone(); }
-  void PushAltHeld(bool held) { SetAltHeld(held); }
-  void PushMouseMove(int x, int y) { HostMouseMoved(x, y); }
-  void PushMouseButton(int button_index, bool down) { HostMouseButton(button_index, down); }
+  void PushAltAlone() { Keyboard().MarkAltAlone(); }
+  void PushAltHeld(bool held) { Keyboard().SetAltHeld(held); }
+  void PushMouseMove(int x, int y) { Mouse().HostMoved(x, y); }
+  void PushMouseButton(int button_index, bool down) { Mouse().HostButton(button_index, down); }
   // 0 = no mouse (every mouse call does nothing).
-  void SetMouseButtons(int buttons) { SetMousePresentButtons(buttons); }
+  void SetMouseButtons(int buttons) { Mouse().SetButtonsPresent(buttons); }
   void SetAdapter(int adapter_class) { SetAdapterClass(adapter_class); }
 
-  const std::vector<ToneEvent>& Tones() const { return tones_; }
-  void ClearTones() { tones_.clear(); }
+  // Frames the display has shown (presented) so far.
   int FramesShown() const { return frames_shown_; }
 
  protected:
   void PumpEvents(bool may_sleep) override;
   void ShowFrame() override { ++frames_shown_; }
-  void SoundTone(const ToneEvent& tone) override { tones_.push_back(tone); }
   void NoteKeyboardLooked() override { keyboard_looked_ = true; }
   void NoteMouseLooked() override { mouse_looked_ = true; }
 
@@ -70,8 +65,8 @@ class HeadlessDisplay : public Display {
   void RunScript();
   bool DeliverStep(const ScriptCommand& command);
 
-  int64_t readings_ = 0;  // the clock in 1 / kReadingsPerTick ticks
-  std::vector<ToneEvent> tones_;
+  VirtualClock clock_;
+  RecordedTones tones_;
   int frames_shown_ = 0;
   InputScript script_;
   std::size_t script_position_ = 0;

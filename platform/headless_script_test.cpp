@@ -112,7 +112,7 @@ TEST(ScriptFormat, BinaryGarbageIsRefusedOrRunsWithoutHarm) {
     HeadlessDisplay display;
     display.LoadScript(std::move(script));
     for (int i = 0; i < 200 && !display.CloseRequested(); ++i)
-      display.KeyReadCode();
+      display.Keyboard().ReadCode();
     EXPECT_TRUE(display.CloseRequested());
   }
 }
@@ -123,25 +123,25 @@ TEST_F(Script, ASessionRunsTakesAScreenshotAndEndsWithACloseRequest) {
   std::string shot = dir_ + "/shot.png";
   Load(display, "key a\ntype hé\nkey F1\nkey Alt\nmove 10 20\nclick 30 40 right\nwait 100\nshot " +
                     shot + "\n");
-  display.MouseReset();
-  display.MouseShow();
-  display.FilledBox(0, 0, 639, 479, 1);
-  display.FilledBox(600, 400, 639, 479, 14);
+  display.Mouse().Reset();
+  display.Mouse().Show();
+  display.Graphics().FilledBox(0, 0, 639, 479, 1);
+  display.Graphics().FilledBox(600, 400, 639, 479, 14);
 
   // A program's waiting loop, as the controls poll.
   std::vector<int> keys;
   std::vector<MouseStatus> mouse;
-  int32_t start = display.Ticks();
+  int32_t start = display.Clock().Ticks();
   int passes = 0;
   while (!display.CloseRequested() && ++passes < 10000) {
-    MouseStatus m = display.MouseState();
+    MouseStatus m = display.Mouse().State();
     if (mouse.empty() || m.x != mouse.back().x || m.y != mouse.back().y ||
         m.buttons != mouse.back().buttons) {
       mouse.push_back(m);
     }
-    if (display.TakeAltAlone()) keys.push_back(-1);
-    if (int k = display.KeyReadCode(); k != 0) keys.push_back(k);
-    display.Ticks();
+    if (display.Keyboard().TakeAltAlone()) keys.push_back(-1);
+    if (int k = display.Keyboard().ReadCode(); k != 0) keys.push_back(k);
+    display.Clock().Ticks();
   }
   EXPECT_TRUE(display.CloseRequested()) << "the end of the script closes";
   EXPECT_TRUE(display.ScriptFinished());
@@ -157,8 +157,8 @@ TEST_F(Script, ASessionRunsTakesAScreenshotAndEndsWithACloseRequest) {
   EXPECT_TRUE(seen(30, 40, 0));
   EXPECT_TRUE(seen(30, 40, kMouseRight)) << "the press is seen before the release";
   EXPECT_EQ(mouse.back().buttons, 0);
-  EXPECT_EQ(display.MouseReleases(1).count, 1);
-  EXPECT_GE(display.PeekTicks() - start, 100);
+  EXPECT_EQ(display.Mouse().Releases(1).count, 1);
+  EXPECT_GE(display.Clock().Peek() - start, 100);
   EXPECT_TRUE(display.ScriptErrors().empty());
 
   Png png;
@@ -178,43 +178,43 @@ TEST_F(Script, ASessionRunsTakesAScreenshotAndEndsWithACloseRequest) {
 TEST_F(Script, EventsWaitForTheProgramToTakeThePreviousOne) {
   HeadlessDisplay display;
   Load(display, "key a\nkey b\nmove 1 1\nmove 2 2\nmove 3 3\n");
-  EXPECT_EQ(display.KeyCount(), 1);
+  EXPECT_EQ(display.Keyboard().Count(), 1);
   for (int i = 0; i < 50; ++i)
-    EXPECT_EQ(display.KeyCount(), 1) << "b waits until a is read";
-  EXPECT_EQ(display.KeyReadCode(), 'a');
-  EXPECT_EQ(display.KeyReadCode(), 'b');
-  EXPECT_EQ(display.MouseState().x, 1);
+    EXPECT_EQ(display.Keyboard().Count(), 1) << "b waits until a is read";
+  EXPECT_EQ(display.Keyboard().ReadCode(), 'a');
+  EXPECT_EQ(display.Keyboard().ReadCode(), 'b');
+  EXPECT_EQ(display.Mouse().State().x, 1);
   for (int i = 0; i < 50; ++i)
-    display.KeyCount();
-  EXPECT_EQ(display.MouseState().x, 2) << "one change per look at the mouse";
+    display.Keyboard().Count();
+  EXPECT_EQ(display.Mouse().State().x, 2) << "one change per look at the mouse";
   EXPECT_FALSE(display.CloseRequested());
-  EXPECT_EQ(display.MouseState().x, 3);
-  display.KeyCount();
+  EXPECT_EQ(display.Mouse().State().x, 3);
+  display.Keyboard().Count();
   EXPECT_TRUE(display.CloseRequested());
 }
 
 TEST_F(Script, AButtonLeftHeldIsLetGoAtTheEnd) {
   HeadlessDisplay display;
   Load(display, "move 10 20\ndown left\n");
-  EXPECT_EQ(display.MouseState().x, 10);
-  EXPECT_EQ(display.MouseState().buttons & 1, 1);
-  display.KeyCount();
-  MouseStatus after = display.MouseState();
+  EXPECT_EQ(display.Mouse().State().x, 10);
+  EXPECT_EQ(display.Mouse().State().buttons & 1, 1);
+  display.Keyboard().Count();
+  MouseStatus after = display.Mouse().State();
   EXPECT_EQ(after.buttons & 1, 0) << "a loop waiting for the release must end";
-  EXPECT_EQ(display.MouseReleases(0).count, 1);
+  EXPECT_EQ(display.Mouse().Releases(0).count, 1);
   EXPECT_TRUE(display.CloseRequested());
 }
 
 TEST_F(Script, QuitClosesAndTextModeShotsShowTheTextScreen) {
   HeadlessDisplay display;
   ASSERT_TRUE(display.SetMode(kModeText));
-  display.TextSetColour(15, 4);
-  display.TextClear();
-  display.TextPrint("\xDB");
+  display.Text().SetColour(15, 4);
+  display.Text().Clear();
+  display.Text().Print("\xDB");
   std::string shot = dir_ + "/text.png";
   std::string bad = dir_ + "/no/such/dir/x.png";
   Load(display, "shot " + shot + "\nshot " + bad + "\nquit\nkey a\n");
-  display.KeyCount();
+  display.Keyboard().Count();
   EXPECT_TRUE(display.CloseRequested());
   ASSERT_EQ(display.ScriptErrors().size(), 1u);
   EXPECT_NE(display.ScriptErrors()[0].find("line 2"), std::string::npos);
@@ -236,13 +236,13 @@ TEST_F(Script, EnvironmentChoosesTheHeadlessDisplayAndItsScript) {
   auto display = MakeDisplayFromEnvironment();
   EXPECT_STREQ(display->BackEndName(), "headless");
   EXPECT_EQ(display->AdapterClass(), kAdapterEgaColour);
-  EXPECT_EQ(display->KeyReadCode(), 'x');
-  display->KeyCount();
+  EXPECT_EQ(display->Keyboard().ReadCode(), 'x');
+  display->Keyboard().Count();
   EXPECT_TRUE(display->CloseRequested());
   // A script that cannot be read: the run ends where it first waits.
   std::ofstream(script) << "key x\nfly away\n";
   display = MakeDisplayFromEnvironment();
-  EXPECT_EQ(display->KeyReadCode(), 0);
+  EXPECT_EQ(display->Keyboard().ReadCode(), 0);
   EXPECT_TRUE(display->CloseRequested());
   unsetenv("CARDORA_DISPLAY");
   unsetenv("CARDORA_SCRIPT");
@@ -259,8 +259,8 @@ TEST_F(Script, TheTextScreenIsLeftOnStandardOutputAtTheEnd) {
     close(fds[0]);
     HeadlessDisplay display;
     display.SetMode(kModeText);
-    display.TextLocate(2, 1);
-    display.TextPrint("Error  7 Occured, Program Aborted.   ");
+    display.Text().Locate(2, 1);
+    display.Text().Print("Error  7 Occured, Program Aborted.   ");
     display.Shutdown();
     display.Shutdown();
     _exit(0);

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/display.h"
+#include "platform/sound.h"
 
 namespace cardora::platform {
 

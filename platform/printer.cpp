@@ -1,5 +1,5 @@
-// The printer: a file named by CARDORA_PRINTER, or the CUPS client `lp`
-// started without a shell, the text on its standard input.
+#include "platform/printer.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-
-#include "platform/display.h"
 
 extern char** environ;
 
@@ -78,7 +76,7 @@ int16_t PrintWithLp(std::string_view text) {
 
 }  // namespace
 
-int16_t Display::PrintText(std::string_view text) {
+int16_t PrinterPort::Print(std::string_view text) {
   const char* file = std::getenv("CARDORA_PRINTER");
   if (file != nullptr && *file != '\0') return PrintToFile(file, text);
   return PrintWithLp(text);

@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/display.h"
+#include "platform/frame_presenter.h"
 
 namespace cardora::platform {
 
@@ -38,11 +38,11 @@ bool WritePng(std::FILE* file, const std::vector<uint8_t>& rgb, int width, int h
 
 }  // namespace
 
-bool Display::WriteScreenshot(const std::string& path) const {
-  std::vector<uint8_t> rgb = ComposeFrame();
+bool FramePresenter::WriteScreenshot(const std::string& path) const {
+  std::vector<uint8_t> rgb = Compose();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool written = WritePng(file, rgb, Width(), FrameHeight());
+  bool written = WritePng(file, rgb, kScreenWidth, Height());
   if (std::fclose(file) != 0) written = false;
   if (!written) std::remove(path.c_str());
   return written;

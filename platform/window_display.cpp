@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/host/code_page_437.h"
-#include "platform/host/host_clock.h"
 #include "platform/key_translation.h"
 
 namespace cardora::platform {
@@ -121,10 +120,6 @@ int ScaleFromEnvironment() {
 
 }  // namespace
 
-int32_t LocalTimeTicks() {
-  return platform::host::HostTickCount();
-}
-
 struct WindowDisplay::Sdl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -135,7 +130,7 @@ struct WindowDisplay::Sdl {
   double phase = 0.0;
 };
 
-WindowDisplay::WindowDisplay() : sdl_(std::make_unique<Sdl>()) {}
+WindowDisplay::WindowDisplay() : sdl_(std::make_unique<Sdl>()), clock_(*this), sound_(*sdl_) {}
 
 WindowDisplay::~WindowDisplay() {
   ShutdownBackEnd();
@@ -184,22 +179,20 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(int adapter_class, std::strin
   SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  display->SetMousePresentButtons(2);
+  display->Mouse().SetButtonsPresent(2);
   display->Present();
   return display;
 }
 
-int32_t WindowDisplay::Ticks() {
-  // A program that waits on the clock alone (a press shown for a few ticks)
-  // still has its drawing shown.
-  PresentIfDue();
+int32_t WindowDisplay::WindowClock::Ticks() {
+  display_.PresentIfDue();
   return LocalTimeTicks();
 }
 
 void WindowDisplay::ShowFrame() {
   Sdl& sdl = *sdl_;
   if (sdl.renderer == nullptr) return;
-  int height = FrameHeight();
+  const int height = Frame().Height();
   if (sdl.texture == nullptr || sdl.texture_height != height) {
     if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
     sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -211,7 +204,7 @@ void WindowDisplay::ShowFrame() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return;
-  ComposeFrameArgb(static_cast<uint32_t*>(pixels), pitch / 4);
+  Frame().ComposeArgb(static_cast<uint32_t*>(pixels), pitch / 4);
   SDL_UnlockTexture(sdl.texture);
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
@@ -239,11 +232,11 @@ void WindowDisplay::HandleEvent(const void* raw) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         RequestClose();
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        SetAltHeld(false);
+        Keyboard().SetAltHeld(false);
         alt_clean_ = false;
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        MarkFrameDirty();
+        Frame().MarkDirty();
       }
       break;
     case SDL_KEYDOWN: {
@@ -251,7 +244,7 @@ void WindowDisplay::HandleEvent(const void* raw) {
       drop_text_ = false;
       if (k == SDLK_LALT || k == SDLK_RALT) {
         if (!event.key.repeat) alt_clean_ = true;
-        SetAltHeld(true);
+        Keyboard().SetAltHeld(true);
         break;
       }
       if (k == SDLK_LSHIFT || k == SDLK_RSHIFT || k == SDLK_LCTRL || k == SDLK_RCTRL) break;
@@ -260,7 +253,7 @@ void WindowDisplay::HandleEvent(const void* raw) {
       if (!host) break;
       auto key = BiosKeyFromHost(*host);
       if (!key) break;  // comes as text
-      EnqueueKey(*key);
+      Keyboard().Enqueue(*key);
       // Alt+x and Ctrl+Space also produce text on some systems; that text
       // is the same key and is dropped.
       drop_text_ = host->key == HostKey::kLetter || host->key == HostKey::kDigit ||
@@ -270,8 +263,8 @@ void WindowDisplay::HandleEvent(const void* raw) {
     case SDL_KEYUP: {
       SDL_Keycode k = event.key.keysym.sym;
       if (k == SDLK_LALT || k == SDLK_RALT) {
-        SetAltHeld((SDL_GetModState() & KMOD_ALT) != 0);
-        if (alt_clean_) MarkAltAlone();
+        Keyboard().SetAltHeld((SDL_GetModState() & KMOD_ALT) != 0);
+        if (alt_clean_) Keyboard().MarkAltAlone();
         alt_clean_ = false;
       }
       break;
@@ -286,12 +279,12 @@ void WindowDisplay::HandleEvent(const void* raw) {
       char32_t c = 0;
       while (host::NextUtf8Character(text, c)) {
         auto byte = host::Cp437FromUnicode(c);
-        if (byte && *byte >= 0x20) EnqueueKey(BiosKey{*byte, 0});
+        if (byte && *byte >= 0x20) Keyboard().Enqueue(BiosKey{*byte, 0});
       }
       break;
     }
     case SDL_MOUSEMOTION:
-      HostMouseMoved(event.motion.x, event.motion.y);
+      Mouse().HostMoved(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -299,8 +292,8 @@ void WindowDisplay::HandleEvent(const void* raw) {
                   : event.button.button == SDL_BUTTON_RIGHT  ? 1
                   : event.button.button == SDL_BUTTON_MIDDLE ? 2
                                                              : -1;
-      HostMouseMoved(event.button.x, event.button.y);
-      if (index >= 0) HostMouseButton(index, event.type == SDL_MOUSEBUTTONDOWN);
+      Mouse().HostMoved(event.button.x, event.button.y);
+      if (index >= 0) Mouse().HostButton(index, event.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
     default:
@@ -308,8 +301,8 @@ void WindowDisplay::HandleEvent(const void* raw) {
   }
 }
 
-void WindowDisplay::SoundTone(const ToneEvent& tone) {
-  Sdl& sdl = *sdl_;
+void WindowDisplay::WindowSound::Sound(const ToneEvent& tone) {
+  Sdl& sdl = sdl_;
   if (!sdl.audio_tried) {
     sdl.audio_tried = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {

@@ -20,27 +20,50 @@ class WindowDisplay : public Display {
   ~WindowDisplay() override;
 
   const char* BackEndName() const override { return "window"; }
-  int32_t Ticks() override;
+  TickClock& Clock() override { return clock_; }
+  ToneGenerator& Sound() override { return sound_; }
   // The whole scale factor in use.
   int Scale() const { return scale_; }
 
  protected:
   void PumpEvents(bool may_sleep) override;
   void ShowFrame() override;
-  void SoundTone(const ToneEvent& tone) override;
   void ShutdownBackEnd() override;
 
  private:
   struct Sdl;
+  // The local time of day, after a frame that is due has been shown: a
+  // program that waits on the clock alone (a press shown for a few ticks)
+  // still has its drawing shown.
+  class WindowClock final : public TickClock {
+   public:
+    explicit WindowClock(WindowDisplay& display) : display_(display) {}
+    int32_t Ticks() override;
+
+   private:
+    WindowDisplay& display_;
+  };
+  // Square waves on the default audio device, opened at the first tone;
+  // silent when there is none.
+  class WindowSound final : public ToneGenerator {
+   public:
+    explicit WindowSound(Sdl& sdl) : sdl_(sdl) {}
+
+   protected:
+    void Sound(const ToneEvent& tone) override;
+
+   private:
+    Sdl& sdl_;
+  };
+
   WindowDisplay();
   void HandleEvent(const void* event);
   std::unique_ptr<Sdl> sdl_;
+  WindowClock clock_;
+  WindowSound sound_;
   int scale_ = 1;
   bool alt_clean_ = false;  // Alt went down and nothing else yet
   bool drop_text_ = false;  // the typed text of a key already queued
 };
-
-// Ticks of the local time of day now (18.2 per second, 0 .. 1572479).
-int32_t LocalTimeTicks();
 
 }  // namespace cardora::platform

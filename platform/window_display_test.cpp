@@ -143,7 +143,7 @@ void PinLoadedLibraries() {
 void PumpFor(Display& display, int milliseconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end)
-    display.KeyCount();
+    display.Keyboard().Count();
 }
 
 TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
@@ -164,11 +164,11 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   PinLoadedLibraries();
   EXPECT_EQ(display->Scale(), 2);
   ASSERT_TRUE(display->SetMode(kModeVga));
-  display->Clear(0);
-  display->SetPaletteEntry(4, 63, 0, 0);
-  display->FilledBox(10, 10, 49, 29, 4);  // bright red after the palette change
-  display->FilledBox(60, 10, 69, 19, 2);  // standard green
-  display->SetPixel(100, 100, 15);
+  display->Graphics().Clear(0);
+  display->Graphics().SetPaletteEntry(4, 63, 0, 0);
+  display->Graphics().FilledBox(10, 10, 49, 29, 4);  // bright red after the palette change
+  display->Graphics().FilledBox(60, 10, 69, 19, 2);  // standard green
+  display->Graphics().SetPixel(100, 100, 15);
   PumpFor(*display, 300);
   display->Present();
 
@@ -212,7 +212,7 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   std::vector<int> codes;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (codes.size() < 7 && std::chrono::steady_clock::now() < deadline) {
-    if (int code = display->KeyReadCode(); code != 0) codes.push_back(code);
+    if (int code = display->Keyboard().ReadCode(); code != 0) codes.push_back(code);
   }
   EXPECT_EQ(codes, (std::vector<int>{-59, 3, -45, 'a', -15, -75, 'e'}));
 
@@ -220,22 +220,22 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   bool alone = false;
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!alone && std::chrono::steady_clock::now() < deadline)
-    alone = display->TakeAltAlone();
+    alone = display->Keyboard().TakeAltAlone();
   EXPECT_TRUE(alone) << "Alt pressed and released alone";
-  EXPECT_EQ(display->KeyCount(), 0);
+  EXPECT_EQ(display->Keyboard().Count(), 0);
 
   // The mouse in screen pixels, whatever the scale.
-  display->MouseReset();
+  display->Mouse().Reset();
   ASSERT_TRUE(RunTool("xdotool mousemove --window " + id + " 201 101"));
   MouseStatus state{};
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline && (state.x != 100 || state.y != 50)) {
-    state = display->MouseState();
+    state = display->Mouse().State();
   }
   EXPECT_EQ(state.x, 100);
   EXPECT_EQ(state.y, 50);
 
-  int32_t ticks = display->Ticks();
+  int32_t ticks = display->Clock().Ticks();
   EXPECT_GE(ticks, 0);
   EXPECT_LT(ticks, kTicksPerDay);
   display->Shutdown();

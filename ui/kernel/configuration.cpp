@@ -340,10 +340,10 @@ int16_t IniRead(const std::string& file_name) {
 
 void PaletteStandard() {
   if (screen_info.ScreenMode != kScreenMode640x480) return;
-  platform::Display& display = platform::CurrentDisplay();
+  platform::GraphicsScreen& graphics = platform::CurrentDisplay().Graphics();
   for (int i = 0; i < 16; ++i) {
-    display.SetPaletteEntry(i, kStandardPalette[i].red, kStandardPalette[i].green,
-                            kStandardPalette[i].blue);
+    graphics.SetPaletteEntry(i, kStandardPalette[i].red, kStandardPalette[i].green,
+                             kStandardPalette[i].blue);
   }
   NamedColours& n = named_colours;
   n.Black = 0;

@@ -117,19 +117,19 @@ TEST_F(Configuration, ClampedKeysAndNumbers) {
 
 TEST_F(Configuration, SetpaletteZeroOrFiveLeavesTheAdaptersPalette) {
   for (const char* text : {"Setpalette=0\r\n", "Setpalette=5\r\n"}) {
-    display_->ResetPalette();
+    display_->Graphics().ResetPalette();
     ResetToolkitRecords();
     screen_info.ScreenMode = kScreenMode640x480;
     Read(text);
-    EXPECT_EQ(display_->CurrentPalette(), platform::StandardVgaPalette()) << text;
+    EXPECT_EQ(display_->Graphics().CurrentPalette(), platform::StandardVgaPalette()) << text;
     EXPECT_EQ(named_colours.Blue, 1);
     EXPECT_EQ(colour_scheme.Setpalette, 0);
   }
   // Absent (or -1): the toolkit's palette, and the names follow it.
   Read("");
-  EXPECT_EQ(display_->GetPaletteEntry(1), (platform::PaletteEntry{31, 0, 0}));
-  EXPECT_EQ(display_->GetPaletteEntry(7), (platform::PaletteEntry{47, 47, 47}));
-  EXPECT_EQ(display_->GetPaletteEntry(12), (platform::PaletteEntry{0, 0, 63}));
+  EXPECT_EQ(display_->Graphics().GetPaletteEntry(1), (platform::PaletteEntry{31, 0, 0}));
+  EXPECT_EQ(display_->Graphics().GetPaletteEntry(7), (platform::PaletteEntry{47, 47, 47}));
+  EXPECT_EQ(display_->Graphics().GetPaletteEntry(12), (platform::PaletteEntry{0, 0, 63}));
   EXPECT_EQ(named_colours.Blue, 4);
   EXPECT_EQ(named_colours.Yellow, 11);
   EXPECT_EQ(named_colours.LightGrey, 7);
@@ -139,10 +139,10 @@ TEST_F(Configuration, SetpaletteZeroOrFiveLeavesTheAdaptersPalette) {
   EXPECT_EQ(colour_scheme.ButtonFace, 7);
   EXPECT_EQ(colour_scheme.ButtonShadow, 8);
   // Only in the 640x480 mode.
-  display_->ResetPalette();
+  display_->Graphics().ResetPalette();
   screen_info.ScreenMode = kScreenMode640x350;
   Read("");
-  EXPECT_EQ(display_->CurrentPalette(), platform::StandardVgaPalette());
+  EXPECT_EQ(display_->Graphics().CurrentPalette(), platform::StandardVgaPalette());
   EXPECT_EQ(screen_info.ScreenMaxY, 349);
 }
 

@@ -50,31 +50,31 @@ void EndLineOrBox() {
 // then selects replace again.
 template <typename Draw>
 void WithPlaneOp(Draw draw) {
-  platform::Display& display = CurrentDisplay();
+  platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
   const PlaneOp op = DisplayPlaneOp(draw_state.PlaneOp);
-  if (op != PlaneOp::kReplace) display.SetPlaneOp(op);
+  if (op != PlaneOp::kReplace) graphics.SetPlaneOp(op);
   draw();
-  if (op != PlaneOp::kReplace) display.SetPlaneOp(PlaneOp::kReplace);
+  if (op != PlaneOp::kReplace) graphics.SetPlaneOp(PlaneOp::kReplace);
 }
 
 }  // namespace
 
 PointerHiddenWhileDrawing::PointerHiddenWhileDrawing() : hidden_(draw_state.NoMouseHide == 0) {
-  if (hidden_) CurrentDisplay().MouseHide();
+  if (hidden_) CurrentDisplay().Mouse().Hide();
 }
 
 PointerHiddenWhileDrawing::~PointerHiddenWhileDrawing() {
-  if (hidden_) CurrentDisplay().MouseShow();
+  if (hidden_) CurrentDisplay().Mouse().Show();
 }
 
 int16_t DrawLine(int x1, int y1, int x2, int y2, int32_t colour) {
   if (InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2)) {
     PointerHiddenWhileDrawing pointer;
-    platform::Display& display = CurrentDisplay();
+    platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
     // A logical operation always draws solid.
     const uint16_t style =
         draw_state.PlaneOp == 0 ? StyleMask(draw_state.LineStyle) : platform::kSolidLine;
-    WithPlaneOp([&] { display.Line(x1, y1, x2, y2, colour, style); });
+    WithPlaneOp([&] { graphics.Line(x1, y1, x2, y2, colour, style); });
   }
   EndLineOrBox();
   return 0;
@@ -83,14 +83,14 @@ int16_t DrawLine(int x1, int y1, int x2, int y2, int32_t colour) {
 int16_t DrawBox(int x1, int y1, int x2, int y2, int32_t colour, int16_t& fill) {
   if (InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2)) {
     PointerHiddenWhileDrawing pointer;
-    platform::Display& display = CurrentDisplay();
+    platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
     const uint16_t style =
         draw_state.PlaneOp == 0 ? StyleMask(draw_state.LineStyle) : platform::kSolidLine;
     WithPlaneOp([&] {
       if (fill != 0) {
-        display.FilledBox(x1, y1, x2, y2, colour);
+        graphics.FilledBox(x1, y1, x2, y2, colour);
       } else {
-        display.Box(x1, y1, x2, y2, colour, style);
+        graphics.Box(x1, y1, x2, y2, colour, style);
       }
     });
   }
@@ -103,7 +103,7 @@ int16_t DrawCircle(float cx, float cy, float r, int32_t colour) {
   if (InRange(static_cast<double>(cx)) && InRange(static_cast<double>(cy)) &&
       InRange(static_cast<double>(r)) && r >= 0.0f) {
     PointerHiddenWhileDrawing pointer;
-    WithPlaneOp([&] { CurrentDisplay().Circle(cx, cy, r, colour); });
+    WithPlaneOp([&] { CurrentDisplay().Graphics().Circle(cx, cy, r, colour); });
   }
   return 0;
 }
@@ -116,7 +116,8 @@ int16_t DrawEllipse(float cx, float cy, float rx, float ry, int32_t colour) {
     // The display's aspect keeps the given radius on the longer axis.
     const double aspect = static_cast<double>(ry) / rx;
     const double radius = aspect > 1.0 ? ry : rx;
-    WithPlaneOp([&] { CurrentDisplay().Ellipse(cx, cy, radius, colour, 0.0, 360.0, aspect); });
+    WithPlaneOp(
+        [&] { CurrentDisplay().Graphics().Ellipse(cx, cy, radius, colour, 0.0, 360.0, aspect); });
   }
   return 0;
 }
@@ -129,27 +130,27 @@ int16_t DrawArc(float x1, float y1, float x2, float /*y2*/, int32_t colour, floa
   if (InRange(cx) && InRange(cy) && InRange(r) && r >= 0.0 && std::isfinite(start) &&
       std::isfinite(end)) {
     PointerHiddenWhileDrawing pointer;
-    WithPlaneOp([&] { CurrentDisplay().Arc(cx, cy, r, colour, start, end); });
+    WithPlaneOp([&] { CurrentDisplay().Graphics().Arc(cx, cy, r, colour, start, end); });
   }
   return 0;
 }
 
 int16_t FloodFill(int x, int y, int32_t colour) {
   PointerHiddenWhileDrawing pointer;
-  CurrentDisplay().FloodFill(x, y, colour, colour);
+  CurrentDisplay().Graphics().FloodFill(x, y, colour, colour);
   return 0;
 }
 
 int16_t ScreenGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& image) {
   PointerHiddenWhileDrawing pointer;
-  image = CurrentDisplay().GetBlock(x1, y1, x2, y2);
+  image = CurrentDisplay().Graphics().GetBlock(x1, y1, x2, y2);
   return 0;
 }
 
 int16_t ScreenPut(int x, int y, std::span<const uint8_t> image, int16_t action) {
   if (action < 0 || action > 4 || !InRange(x) || !InRange(y)) return 0;
   PointerHiddenWhileDrawing pointer;
-  CurrentDisplay().PutBlock(x, y, image, static_cast<platform::PutAction>(action));
+  CurrentDisplay().Graphics().PutBlock(x, y, image, static_cast<platform::PutAction>(action));
   return 0;
 }
 

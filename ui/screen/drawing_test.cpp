@@ -49,7 +49,7 @@ TEST_F(DrawingTest, PlaneOperationDrawsSolidAndIsReset) {
   EXPECT_EQ(CountColour(0, 5, 99, 5, 5 ^ 3), 100);
   EXPECT_EQ(draw_state.PlaneOp, 0);
   EXPECT_EQ(draw_state.LineStyle, kLineStyleSolid);
-  EXPECT_EQ(display().CurrentPlaneOp(), platform::PlaneOp::kReplace);
+  EXPECT_EQ(display().Graphics().CurrentPlaneOp(), platform::PlaneOp::kReplace);
 
   // The next line replaces again.
   DrawLine(0, 6, 99, 6, 3);
@@ -73,12 +73,12 @@ TEST_F(DrawingTest, PlaneOperationDrawsSolidAndIsReset) {
 }
 
 TEST_F(DrawingTest, FiguresUseThePlaneOperationAndKeepIt) {
-  display().Clear(6);
+  display().Graphics().Clear(6);
   const auto before = Frame();
   draw_state.PlaneOp = 3;
   DrawCircle(200, 200, 50, 9);
   EXPECT_EQ(draw_state.PlaneOp, 3);
-  EXPECT_EQ(display().CurrentPlaneOp(), platform::PlaneOp::kReplace);
+  EXPECT_EQ(display().Graphics().CurrentPlaneOp(), platform::PlaneOp::kReplace);
   EXPECT_EQ(Pixel(250, 200), 6 ^ 9);
   DrawCircle(200, 200, 50, 9);
   EXPECT_EQ(Frame(), before) << "the second XOR circle removes the first";
@@ -152,9 +152,9 @@ TEST_F(DrawingTest, ScreenGetAndPutWithEveryAction) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
-    auto frame = display().MutableFramebuffer();
+    auto frame = display().Graphics().MutableFramebuffer();
     std::copy(original.begin(), original.end(), frame.begin());
-    display().Clear(9);
+    display().Graphics().Clear(9);
     ScreenPut(300, 200, image, c.action);
     for (int y = 0; y < 20; ++y) {
       for (int x = 0; x < 38; ++x) {
@@ -166,7 +166,7 @@ TEST_F(DrawingTest, ScreenGetAndPutWithEveryAction) {
   }
 
   // Unknown actions and damaged images draw nothing.
-  display().Clear(9);
+  display().Graphics().Clear(9);
   const auto cleared = Frame();
   for (int16_t action : {int16_t{-1}, int16_t{5}, int16_t{300}})
     ScreenPut(0, 0, image, action);
@@ -234,14 +234,14 @@ TEST_F(DrawingTest, EveryRoutineShowsThePointerAfterwardsUnlessNoMouseHide) {
   for (const auto& [name, routine] : routines) {
     SCOPED_TRACE(name);
     draw_state.NoMouseHide = 0;
-    display().MouseHide();
+    display().Mouse().Hide();
     routine();
-    EXPECT_TRUE(display().MouseVisible());
+    EXPECT_TRUE(display().Mouse().Visible());
 
     draw_state.NoMouseHide = -1;
-    display().MouseHide();
+    display().Mouse().Hide();
     routine();
-    EXPECT_FALSE(display().MouseVisible());
+    EXPECT_FALSE(display().Mouse().Visible());
     EXPECT_EQ(draw_state.NoMouseHide, -1) << "the switch is kept";
   }
 }

@@ -104,14 +104,14 @@ struct Rect {
 // Writes the kept pixels of a decoded picture whose kept part has its top-left
 // corner at x, y, only where `clip` allows.
 void PutPicture(const DecodedPicture& picture, int64_t x, int64_t y, const Rect& clip) {
-  platform::Display& display = platform::CurrentDisplay();
-  Rect screen{0, 0, display.Width() - 1, display.Height() - 1};
+  platform::GraphicsScreen& graphics = platform::CurrentDisplay().Graphics();
+  Rect screen{0, 0, graphics.Width() - 1, graphics.Height() - 1};
   Rect area{std::max(clip.left, screen.left), std::max(clip.top, screen.top),
             std::min(clip.right, screen.right), std::min(clip.bottom, screen.bottom)};
   if (area.left > area.right || area.top > area.bottom || !picture.HasPixels()) return;
   std::array<uint8_t, 256> map = ScreenColourMap(picture);
-  std::span<uint8_t> frame = display.MutableFramebuffer();
-  const int width = display.Width();
+  std::span<uint8_t> frame = graphics.MutableFramebuffer();
+  const int width = graphics.Width();
   for (int row = 0; row < picture.keptHeight; ++row) {
     int64_t sy = y + row;
     if (sy < area.top || sy > area.bottom) continue;
@@ -141,22 +141,22 @@ int16_t ShowWindowsIcon(std::span<const uint8_t> bytes, int x, int y) {
   }
   bool exchange = ExchangesGreys(picture);
   PointerHiddenWhileDrawing pointer;
-  platform::Display& display = platform::CurrentDisplay();
+  platform::GraphicsScreen& graphics = platform::CurrentDisplay().Graphics();
   for (int row = 0; row < picture.height; ++row) {
     int64_t sy = int64_t{y} + row;
-    if (sy < 0 || sy >= display.Height()) continue;
+    if (sy < 0 || sy >= graphics.Height()) continue;
     for (int column = 0; column < picture.width; ++column) {
       int64_t sx = int64_t{x} + column;
-      if (sx < 0 || sx >= display.Width()) continue;
+      if (sx < 0 || sx >= graphics.Width()) continue;
       size_t at = static_cast<size_t>(row) * picture.width + column;
       // Opaque pixels are first cleared; coloured pixels are then drawn,
       // opaque or not; transparent black pixels leave the screen alone.
       if (icon.transparent[at] == 0)
-        display.SetPixel(static_cast<int>(sx), static_cast<int>(sy), 0);
+        graphics.SetPixel(static_cast<int>(sx), static_cast<int>(sy), 0);
       uint8_t value = picture.indices[at];
       if (value == 0) continue;
       if (exchange && (value == 7 || value == 8)) value = value == 7 ? 8 : 7;
-      display.SetPixel(static_cast<int>(sx), static_cast<int>(sy), value);
+      graphics.SetPixel(static_cast<int>(sx), static_cast<int>(sy), value);
     }
   }
   icon_info = {static_cast<int16_t>(icon.entryWidth), static_cast<int16_t>(icon.entryHeight), 1};
@@ -289,7 +289,7 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
 }
 
 int16_t DeskTopShow(const std::string& file) {
-  platform::Display& display = platform::CurrentDisplay();
+  platform::GraphicsScreen& graphics = platform::CurrentDisplay().Graphics();
   std::string name = Trimmed(file);
   std::string path = name.empty() ? std::string() : platform::host::HostFindCaseBlind(name);
   int16_t status = name.empty() ? 0 : kShowFileMissing;
@@ -298,15 +298,15 @@ int16_t DeskTopShow(const std::string& file) {
     status = ReadPictureFile(path, bytes);
     if (status == 0) {
       PointerHiddenWhileDrawing pointer;
-      Rect screen{0, 0, display.Width() - 1, std::min(display.Height(), 480) - 1};
+      Rect screen{0, 0, graphics.Width() - 1, std::min(graphics.Height(), 480) - 1};
       status = ShowPcx(bytes, 0, 0, screen);
       if (status == kPictureOk || status == kPictureDamagedData) return status;
     }
   }
   if (colour_scheme.DeskTopcolr != -1) {
     PointerHiddenWhileDrawing pointer;
-    display.FilledBox(0, 0, screen_info.ScreenMaxX, screen_info.ScreenMaxY,
-                      colour_scheme.DeskTopcolr);
+    graphics.FilledBox(0, 0, screen_info.ScreenMaxX, screen_info.ScreenMaxY,
+                       colour_scheme.DeskTopcolr);
   }
   return status;
 }

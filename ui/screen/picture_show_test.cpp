@@ -205,7 +205,7 @@ class PictureShowTest : public ::testing::Test {
     screen_info.ScreenMode = kScreenMode640x480;
     screen_info.ScreenMaxY = 479;
     ResetIconInfo();
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     char pattern[] = "/tmp/cardora-picture-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -236,9 +236,9 @@ class PictureShowTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }
-  int Pixel(int x, int y) const { return display_->GetPixel(x, y); }
+  int Pixel(int x, int y) const { return display_->Graphics().GetPixel(x, y); }
   std::vector<uint8_t> Frame() const {
-    auto frame = display_->Framebuffer();
+    auto frame = display_->Graphics().Framebuffer();
     return {frame.begin(), frame.end()};
   }
   // Pixels outside the rectangle that differ from the background.
@@ -273,7 +273,7 @@ TEST_F(PictureShowTest, WindowsIconLinesUpMaskAndColoursAndShowsEachGreyAsItself
   } cases[] = {{true, 8, 7}, {false, 7, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.greysSwapped ? "dark grey at 7" : "light grey at 7");
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     std::string path = Write("test.ico", WindowsIconFile(32, colour, mask, c.greysSwapped));
     ASSERT_EQ(IconShow(path, 100, 60, 0), 0);
     for (int y = 0; y < 32; ++y) {
@@ -307,7 +307,7 @@ TEST_F(PictureShowTest, OwnIconIsPutWithItsActionAndReportsItsHeader) {
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.action);
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     int16_t action = c.action;
     ASSERT_EQ(IconShow(path, 37, 11, action), 0);
     EXPECT_EQ(action, 0);
@@ -400,7 +400,7 @@ TEST_F(PictureShowTest, PcxPictureStartsAtTheNearestTextColumn) {
   } cases[] = {{96, 96, 95}, {100, 104, 103}, {99, 96, 95}, {108, 104, 103}, {92, 88, 87}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x1);
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     ASSERT_EQ(PictureShow(path, c.x1, 50, c.x1 + 150, 230, -1, 14), 0);
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 20; ++x)
@@ -427,7 +427,7 @@ TEST_F(PictureShowTest, PicturesLargerThanTheBoxAreCutAtItsRightAndBottomEdges) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     ASSERT_EQ(PictureShow(Write(c.name, c.bytes), 201, 100, 219, 114, 0, 0), 0);
     for (int y = 100; y <= 114; ++y) {
       for (int x = c.left; x <= 219; ++x) {
@@ -442,7 +442,7 @@ TEST_F(PictureShowTest, GifAndBmpPicturesKeepOutOfTheScreensLastColumnAndRow) {
   ColourAt colour = [](int, int) { return 9; };
   for (const char* name : {"corner.gif", "corner.bmp"}) {
     SCOPED_TRACE(name);
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     auto bytes =
         std::string(name).ends_with(".gif") ? GifFile(30, 30, colour) : BmpFile(30, 30, colour);
     ASSERT_EQ(PictureShow(Write(name, bytes), 620, 460, 700, 500, 0, 0), 0);
@@ -478,7 +478,7 @@ TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     EXPECT_EQ(PictureShow(Write(c.name, c.bytes), 40, 40, 190, 220, 0, 0), c.result);
     EXPECT_EQ(ChangedOutside(40, 40, 190, 220), 0);
     EXPECT_EQ(ChangedOutside(0, 0, -1, -1) > 0, c.draws);
@@ -555,7 +555,7 @@ TEST_F(PictureShowTest, EveryCorpusPictureIsShownInTheCardBoxOrRefused) {
     if (ext == ".txt" || ext == ".html" || ext == ".tsv" || ext == ".md" || ext == ".rgba")
       continue;
     SCOPED_TRACE(entry.path().string());
-    display_->Clear(kBackground);
+    display_->Graphics().Clear(kBackground);
     int16_t result = PictureShow(entry.path().string(), 368, 69, 518, 249, -1, 0);
     bool icon = ext == ".ico" || ext == ".cur";
     EXPECT_TRUE(result == 0 || result == 54 || result == 55 || (result < 0 && result >= -7))
@@ -584,12 +584,12 @@ TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
     ASSERT_EQ(Pixel(n % 640, n / 640), 3);
 
   // A file that is no PCX picture leaves the colour, with the PCX result.
-  display_->Clear(kBackground);
+  display_->Graphics().Clear(kBackground);
   EXPECT_EQ(DeskTopShow(Write("desk.gif", std::vector<uint8_t>(200, 0x47))), 54);
   EXPECT_EQ(Pixel(320, 240), 3);
 
   colour_scheme.DeskTopcolr = -1;
-  display_->Clear(kBackground);
+  display_->Graphics().Clear(kBackground);
   EXPECT_EQ(DeskTopShow(""), 0);
   EXPECT_EQ(ChangedOutside(0, 0, -1, -1), 0);
 }

@@ -80,10 +80,10 @@ int HotSpot(int value) {
 }
 
 void SelectBuiltIn(const std::string& text, int16_t hotX, int16_t hotY) {
-  platform::Display& display = platform::CurrentDisplay();
-  display.MouseHide();
+  platform::MouseDriver& mouse = platform::CurrentDisplay().Mouse();
+  mouse.Hide();
   PointerSetShape(text, hotX, hotY);
-  display.MouseShow();
+  mouse.Show();
 }
 
 }  // namespace
@@ -107,9 +107,9 @@ platform::PointerShape BuildPointerShape(const std::string& text, int hotX, int 
 void PointerSetShape(const std::string& text, int16_t& hotX, int16_t& hotY) {
   hotX = static_cast<int16_t>(HotSpot(hotX));
   hotY = static_cast<int16_t>(HotSpot(hotY));
-  platform::Display& display = platform::CurrentDisplay();
-  if (display.MouseButtonCount() == 0) return;
-  display.MouseSetShape(BuildPointerShape(text, hotX, hotY));
+  platform::MouseDriver& mouse = platform::CurrentDisplay().Mouse();
+  if (mouse.ButtonCount() == 0) return;
+  mouse.SetShape(BuildPointerShape(text, hotX, hotY));
 }
 
 const std::string& PointerArrowText() {

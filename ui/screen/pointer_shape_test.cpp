@@ -48,16 +48,16 @@ class PointerShapeTest : public ::testing::Test {
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
     ASSERT_TRUE(display_->SetMode(platform::kModeVga));
-    display_->Clear(kGrey);
-    ASSERT_GT(display_->MouseReset(), 0);
-    display_->MouseSetPosition(kMouseX, kMouseY);
+    display_->Graphics().Clear(kGrey);
+    ASSERT_GT(display_->Mouse().Reset(), 0);
+    display_->Mouse().SetPosition(kMouseX, kMouseY);
   }
 
   // The colour number shown at x, y, from the composed frame's RGB.
   int Shown(const std::vector<uint8_t>& frame, int x, int y) const {
     const uint8_t* rgb = &frame[(static_cast<size_t>(y) * 640 + x) * 3];
     for (int n = 0; n < 16; ++n) {
-      platform::PaletteEntry entry = display_->GetPaletteEntry(n);
+      platform::PaletteEntry entry = display_->Graphics().GetPaletteEntry(n);
       if (platform::EightBitFromSixBit(entry.red) == rgb[0] &&
           platform::EightBitFromSixBit(entry.green) == rgb[1] &&
           platform::EightBitFromSixBit(entry.blue) == rgb[2]) {
@@ -70,7 +70,7 @@ class PointerShapeTest : public ::testing::Test {
   // The 16 x 16 square the pointer covers, as a picture, its top-left corner
   // at the mouse position less the hot spot.
   std::vector<std::string> Rendered(int hotX, int hotY) const {
-    std::vector<uint8_t> frame = display_->ComposeFrame();
+    std::vector<uint8_t> frame = display_->Frame().Compose();
     std::vector<std::string> rows;
     for (int r = 0; r < 16; ++r) {
       std::string row;
@@ -99,10 +99,10 @@ TEST_F(PointerShapeTest, BuiltInPointersDrawTheirPictures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    display_->MouseHide();
+    display_->Mouse().Hide();
     c.select();
-    EXPECT_TRUE(display_->MouseVisible());
-    platform::PointerShape shape = display_->MouseSaveState().shape;
+    EXPECT_TRUE(display_->Mouse().Visible());
+    platform::PointerShape shape = display_->Mouse().SaveState().shape;
     EXPECT_EQ(shape.hot_x, c.hotX);
     EXPECT_EQ(shape.hot_y, c.hotY);
     std::vector<std::string> rows = Rendered(c.hotX, c.hotY);
@@ -114,7 +114,7 @@ TEST_F(PointerShapeTest, BuiltInPointersDrawTheirPictures) {
 TEST_F(PointerShapeTest, EmptyTextBlackensASquare) {
   int16_t hotX = 1, hotY = 1;
   PointerSetShape("", hotX, hotY);
-  display_->MouseShow();
+  display_->Mouse().Show();
   std::vector<std::string> rows = Rendered(1, 1);
   for (int r = 0; r < 16; ++r)
     EXPECT_EQ(rows[r], std::string(16, '#')) << "row " << r;
@@ -128,8 +128,8 @@ TEST_F(PointerShapeTest, MaskBitsCombineAsTheDriverDoes) {
   text += std::string("0101x1y1") + std::string(8, '0');
   int16_t hotX = 1, hotY = 1;
   PointerSetShape(text, hotX, hotY);
-  display_->MouseShow();
-  std::vector<uint8_t> frame = display_->ComposeFrame();
+  display_->Mouse().Show();
+  std::vector<uint8_t> frame = display_->Frame().Compose();
   int left = kMouseX - 1;
   int top = kMouseY - 1;
   // screen 1 cursor 0: unchanged; 1 1: inverted; 0 0: black; 0 1: white.
@@ -151,7 +151,7 @@ TEST_F(PointerShapeTest, HotSpotOutsideOneToSixteenBecomesOne) {
     SCOPED_TRACE(c.given);
     int16_t hotX = c.given, hotY = c.given;
     PointerSetShape(PointerArrowText(), hotX, hotY);
-    platform::PointerShape shape = display_->MouseSaveState().shape;
+    platform::PointerShape shape = display_->Mouse().SaveState().shape;
     EXPECT_EQ(shape.hot_x, c.expected);
     EXPECT_EQ(shape.hot_y, c.expected);
     EXPECT_EQ(hotX, c.expected);
@@ -167,13 +167,13 @@ TEST_F(PointerShapeTest, LongTextIsCutTo512Characters) {
 }
 
 TEST_F(PointerShapeTest, WithoutAMouseNothingHappens) {
-  platform::PointerShape before = display_->MouseSaveState().shape;
+  platform::PointerShape before = display_->Mouse().SaveState().shape;
   display_->SetMouseButtons(0);
   int16_t hotX = 3, hotY = 3;
   PointerSetShape("", hotX, hotY);
   PointerHand();
   display_->SetMouseButtons(2);
-  EXPECT_EQ(display_->MouseSaveState().shape.masks, before.masks);
+  EXPECT_EQ(display_->Mouse().SaveState().shape.masks, before.masks);
 }
 
 }  // namespace

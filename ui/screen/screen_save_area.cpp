@@ -64,19 +64,14 @@ int64_t RoundHalfEven(double value) {
 
 // The plane bytes of `rows` rows from `top` into four chunks of width x rows.
 void PackPiece(const SaveAreaLevel& area, int top, int rows, std::array<uint8_t*, kPlanes> chunks) {
-  const platform::Display& display = CurrentDisplay();
-  const std::span<const uint8_t> frame = display.Framebuffer();
+  const platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
+  const std::span<const uint8_t> frame = graphics.Framebuffer();
   for (int row = 0; row < rows; ++row) {
     const uint8_t* line =
         frame.data() + static_cast<std::size_t>(top + row) * platform::kScreenWidth;
     for (int byte = 0; byte < area.width_bytes; ++byte) {
-      std::array<uint8_t, kPlanes> bits{};
-      const uint8_t* pixels = line + (area.left_byte + byte) * 8;
-      for (int pixel = 0; pixel < 8; ++pixel) {
-        for (int plane = 0; plane < kPlanes; ++plane) {
-          if ((pixels[pixel] >> plane) & 1) bits[plane] |= static_cast<uint8_t>(0x80 >> pixel);
-        }
-      }
+      const platform::PlaneBytes bits =
+          platform::PlaneBytesOfPixels({line + (area.left_byte + byte) * 8, 8});
       for (int plane = 0; plane < kPlanes; ++plane) {
         chunks[plane][static_cast<std::size_t>(row) * area.width_bytes + byte] = bits[plane];
       }
@@ -86,26 +81,19 @@ void PackPiece(const SaveAreaLevel& area, int top, int rows, std::array<uint8_t*
 
 void UnpackPiece(const SaveAreaLevel& area, int top, int rows,
                  std::array<const uint8_t*, kPlanes> chunks) {
-  platform::Display& display = CurrentDisplay();
+  platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
   // The screen may have changed its mode since the save: only the rows it
   // still has are put back, and nothing goes to the text screen.
-  if (display.IsTextMode()) return;
-  const std::span<uint8_t> frame = display.MutableFramebuffer();
+  if (graphics.IsTextMode()) return;
+  const std::span<uint8_t> frame = graphics.MutableFramebuffer();
   const int screen_rows = static_cast<int>(frame.size() / platform::kScreenWidth);
   rows = std::min(rows, screen_rows - top);
   for (int row = 0; row < rows; ++row) {
     uint8_t* line = frame.data() + static_cast<std::size_t>(top + row) * platform::kScreenWidth;
     for (int byte = 0; byte < area.width_bytes; ++byte) {
-      uint8_t* pixels = line + (area.left_byte + byte) * 8;
-      for (int pixel = 0; pixel < 8; ++pixel) {
-        uint8_t colour = 0;
-        for (int plane = 0; plane < kPlanes; ++plane) {
-          const uint8_t bits =
-              chunks[plane][static_cast<std::size_t>(row) * area.width_bytes + byte];
-          if (bits & (0x80 >> pixel)) colour |= static_cast<uint8_t>(1 << plane);
-        }
-        pixels[pixel] = colour;
-      }
+      const std::size_t at = static_cast<std::size_t>(row) * area.width_bytes + byte;
+      platform::PixelsOfPlaneBytes({chunks[0][at], chunks[1][at], chunks[2][at], chunks[3][at]},
+                                   {line + (area.left_byte + byte) * 8, 8});
     }
   }
 }
@@ -363,10 +351,10 @@ int16_t Save(int left, int top, int right, int bottom, int16_t max_levels) {
   const int64_t last = RoundHalfEven(right / 8.0 + 1.0);
   const int64_t width = std::min<int64_t>({last - first, kBytesPerRow, kBytesPerRow - first});
   // Rows down to two below the area, an even count where the screen allows.
-  const platform::Display& display = CurrentDisplay();
-  const int height = display.Height();
-  if (display.IsTextMode() ||
-      display.Framebuffer().size() < static_cast<std::size_t>(height) * platform::kScreenWidth) {
+  const platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
+  const int height = graphics.Height();
+  if (graphics.IsTextMode() ||
+      graphics.Framebuffer().size() < static_cast<std::size_t>(height) * platform::kScreenWidth) {
     return kSaveAreaTooSmall;
   }
   const int64_t first_row = std::max(top, 0);
@@ -458,11 +446,11 @@ int16_t RectCopyOffscreen(int leftByte, int top, int widthBytes, int rows, int32
   if (store < 0 || widthBytes <= 0 || rows <= 0) return 0;
   if (!InToolkitRange({leftByte, top, widthBytes, rows})) return 0;
   PointerHiddenWhileDrawing pointer;
-  platform::Display& display = CurrentDisplay();
+  platform::SpareMemory& spare = CurrentDisplay().Spare();
   if (direction == 0) {
-    display.CopyToSpare(leftByte, top, widthBytes, rows, static_cast<std::size_t>(store));
+    spare.FromScreen(leftByte, top, widthBytes, rows, static_cast<std::size_t>(store));
   } else {
-    display.CopyFromSpare(leftByte, top, widthBytes, rows, static_cast<std::size_t>(store));
+    spare.ToScreen(leftByte, top, widthBytes, rows, static_cast<std::size_t>(store));
   }
   return 0;
 }
@@ -471,7 +459,7 @@ int16_t ScreenScroll(int leftByte, int top, int widthBytes, int rows, int dx, in
   if (widthBytes <= 0 || rows <= 0) return 0;
   if (!InToolkitRange({leftByte, top, widthBytes, rows, dx, dy})) return 0;
   PointerHiddenWhileDrawing pointer;
-  CurrentDisplay().MoveBytes(leftByte, top, widthBytes, rows, dx, dy);
+  CurrentDisplay().Graphics().MoveBytes(leftByte, top, widthBytes, rows, dx, dy);
   return 0;
 }
 

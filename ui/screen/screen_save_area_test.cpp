@@ -58,7 +58,7 @@ class SaveAreaTest : public testing::ScreenTest {
     Save(left, top, right, bottom);
     ASSERT_EQ(LastSaveAreaCode(), kSaveAreaDone);
     const SaveAreaLevel entry = SaveAreaEntry(SaveLevel());
-    const int height = display().Height();
+    const int height = display().Graphics().Height();
     const int x1 = entry.left_byte * 8, x2 = (entry.left_byte + entry.width_bytes) * 8 - 1;
     const int y1 = entry.top, y2 = entry.top + entry.rows_per_piece + entry.second_rows - 1;
     EXPECT_LE(x1, std::max(left, 0));
@@ -68,7 +68,7 @@ class SaveAreaTest : public testing::ScreenTest {
     EXPECT_LE(x2, 639);
     EXPECT_LE(y2, height - 1);
 
-    display().Clear(15);
+    display().Graphics().Clear(15);
     Restore();
     EXPECT_EQ(SaveLevel(), 0);
     const auto restored = Frame();
@@ -177,7 +177,7 @@ TEST_F(SaveAreaTest, LevelThatWasNotSavedRestoresNothing) {
   EXPECT_EQ(SaveLevel(), 1);
   EXPECT_EQ(SaveAreaEntry(1).pieces, 0);
   EXPECT_TRUE(Entries(ramdisk).empty());
-  display().Clear(4);
+  display().Graphics().Clear(4);
   const auto changed = Frame();
   Restore();
   EXPECT_EQ(SaveLevel(), 0);
@@ -238,12 +238,12 @@ TEST_F(SaveAreaTest, LowMemoryPutsTheLevelInChunkFilesThatTheRestoreRemoves) {
   const std::string second = SaveAreaEntry(2).directory;
   EXPECT_EQ(Entries(second).size(), 8u);
   EXPECT_TRUE(fs::exists(second + "~S2-8.SCR"));
-  display().Clear(0);
+  display().Graphics().Clear(0);
   Restore();
   EXPECT_FALSE(fs::exists(second));
   EXPECT_EQ(Frame(), original);
 
-  display().Clear(0);
+  display().Graphics().Clear(0);
   Restore();
   EXPECT_TRUE(Entries(ramdisk).empty()) << "chunk files and the private directory are gone";
   for (int y = 100; y <= 202; ++y) {
@@ -276,7 +276,7 @@ TEST_F(SaveAreaTest, MemoryThatFailsPartWayIsGivenBackAndFilesAreUsed) {
     int16_t kind = services::kMemoryConventional;
     EXPECT_NE(services::MemAlloc(size, kind), 0) << i;
   }
-  display().Clear(0);
+  display().Graphics().Clear(0);
   Restore();
   EXPECT_TRUE(Entries(ramdisk).empty());
   for (int y = 100; y <= 202; ++y) {
@@ -308,7 +308,7 @@ TEST_F(SaveAreaTest, DamagedChunkFileLeavesItsPieceAndIsStillCleanedUp) {
   ASSERT_EQ(entry.pieces, 2);
   // Piece 2, plane 1 loses its tail; piece 1 is intact.
   fs::resize_file(entry.directory + "~S1-6.SCR", 100);
-  display().Clear(15);
+  display().Graphics().Clear(15);
   Restore();
   EXPECT_TRUE(Entries(ramdisk).empty());
   EXPECT_EQ(SaveLevel(), 0);
@@ -367,7 +367,7 @@ TEST_F(SaveAreaTest, RestoreAfterTheScreenShrankWritesOnlyItsRows) {
         EXPECT_TRUE(Entries(ramdisk).empty());
       }
       if (mode == platform::kModeEga) {
-        const auto restored = shown.Framebuffer();
+        const auto restored = shown.Graphics().Framebuffer();
         ASSERT_EQ(restored.size(), 640u * 350u);
         EXPECT_TRUE(std::equal(restored.begin(), restored.end(), original.begin()));
       }
@@ -380,7 +380,7 @@ TEST_F(SaveAreaTest, OffscreenCopyAndScroll) {
   FillPattern(5);
   const auto original = Frame();
   RectCopyOffscreen(2, 10, 5, 20, 1000, 0);
-  display().Clear(0);
+  display().Graphics().Clear(0);
   RectCopyOffscreen(2, 10, 5, 20, 1000, 1);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {

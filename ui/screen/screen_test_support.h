@@ -51,7 +51,7 @@ class ScreenTest : public ::testing::Test {
     ASSERT_TRUE(display_->SetMode(mode));
     ResetToolkitRecords();
     screen_info.ScreenMode = static_cast<int16_t>(mode);
-    screen_info.ScreenMaxY = static_cast<int16_t>(display_->Height() - 1);
+    screen_info.ScreenMaxY = static_cast<int16_t>(display_->Graphics().Height() - 1);
     ResetDrawState();
     ResetScreenSaveAreas();
     services::MemFreeAll();
@@ -59,15 +59,15 @@ class ScreenTest : public ::testing::Test {
   }
 
   platform::HeadlessDisplay& display() { return *display_; }
-  int Pixel(int x, int y) const { return display_->GetPixel(x, y); }
+  int Pixel(int x, int y) const { return display_->Graphics().GetPixel(x, y); }
   std::vector<uint8_t> Frame() const {
-    auto frame = display_->Framebuffer();
+    auto frame = display_->Graphics().Framebuffer();
     return {frame.begin(), frame.end()};
   }
 
   // A screen full of a pattern that differs from pixel to pixel.
   void FillPattern(uint32_t seed = 1) {
-    auto frame = display_->MutableFramebuffer();
+    auto frame = display_->Graphics().MutableFramebuffer();
     uint32_t value = seed;
     for (uint8_t& pixel : frame) {
       value = value * 1103515245u + 12345u;

@@ -20,12 +20,12 @@ bool RectangleInRange(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 // Top and left edges in `light`, right and bottom in `dark`, `inset` pixels
 // inside the rectangle.
 void Edges(int x1, int y1, int x2, int y2, int inset, int light, int dark) {
-  platform::Display& display = CurrentDisplay();
+  platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
   const int left = x1 + inset, top = y1 + inset, right = x2 - inset, bottom = y2 - inset;
-  display.Line(left, top, right, top, light);
-  display.Line(left, top, left, bottom, light);
-  display.Line(right, top, right, bottom, dark);
-  display.Line(left, bottom, right, bottom, dark);
+  graphics.Line(left, top, right, top, light);
+  graphics.Line(left, top, left, bottom, light);
+  graphics.Line(right, top, right, bottom, dark);
+  graphics.Line(left, bottom, right, bottom, dark);
 }
 
 }  // namespace
@@ -36,17 +36,17 @@ int16_t DrawPanel3D(int x, int y, int w, int h, int16_t style, int16_t outline, 
   if (!RectangleInRange(x, y, int64_t{x} + w, int64_t{y} + h)) return 0;
   const int x2 = x + w, y2 = y + h;
   PointerHiddenWhileDrawing pointer;
-  platform::Display& display = CurrentDisplay();
+  platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
   const bool sunken = style == -1;
   const int light = static_cast<int>(sunken ? named_colours.DarkGrey : named_colours.White);
   const int dark = static_cast<int>(sunken ? named_colours.White : named_colours.DarkGrey);
-  display.FilledBox(x, y, x2, y2, colour);
+  graphics.FilledBox(x, y, x2, y2, colour);
   int edge_inset = 0;
   if (outline == -1) {
     const int outline_inset = sunken ? 1 : 0;
     edge_inset = sunken ? 0 : 1;
-    display.Box(x + outline_inset, y + outline_inset, x2 - outline_inset, y2 - outline_inset,
-                colour_scheme.Outlinecolr);
+    graphics.Box(x + outline_inset, y + outline_inset, x2 - outline_inset, y2 - outline_inset,
+                 colour_scheme.Outlinecolr);
   }
   Edges(x, y, x2, y2, edge_inset, light, dark);
   return 0;
@@ -58,9 +58,9 @@ int16_t DrawFrame3D(int x, int y, int w, int h, int32_t colour1, int32_t colour2
   if (colour1 == -1) colour1 = named_colours.White;
   if (colour2 == -1) colour2 = named_colours.DarkGrey;
   PointerHiddenWhileDrawing pointer;
-  platform::Display& display = CurrentDisplay();
-  display.Box(x, y, x2, y2, colour2);
-  display.Box(x + 1, y + 1, x2 + 1, y2 + 1, colour1);
+  platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
+  graphics.Box(x, y, x2, y2, colour2);
+  graphics.Box(x + 1, y + 1, x2 + 1, y2 + 1, colour1);
   return 0;
 }
 
@@ -68,17 +68,17 @@ int16_t DrawBevelBox(int left, int top, int right, int bottom, int16_t style, in
   colour = colour_scheme.ButtonFace;
   if ((style != 0 && style != 1) || !RectangleInRange(left, top, right, bottom)) return 0;
   PointerHiddenWhileDrawing pointer;
-  platform::Display& display = CurrentDisplay();
-  display.FilledBox(left, top, right, bottom, colour_scheme.ButtonFace);
-  display.Box(left, top, right, bottom, colour_scheme.Outlinecolr);
+  platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
+  graphics.FilledBox(left, top, right, bottom, colour_scheme.ButtonFace);
+  graphics.Box(left, top, right, bottom, colour_scheme.Outlinecolr);
   if (style == 0) {
     const int white = static_cast<int>(named_colours.White);
     Edges(left, top, right, bottom, 1, white, static_cast<int>(named_colours.DarkGrey));
-    display.SetPixel(left + 1, bottom - 1, white);
-    display.SetPixel(right - 1, top + 1, white);
+    graphics.SetPixel(left + 1, bottom - 1, white);
+    graphics.SetPixel(right - 1, top + 1, white);
   } else {
-    display.Line(left + 1, top + 1, right - 1, top + 1, colour_scheme.Outlinecolr);
-    display.Line(left + 1, top + 1, left + 1, bottom - 1, colour_scheme.Outlinecolr);
+    graphics.Line(left + 1, top + 1, right - 1, top + 1, colour_scheme.Outlinecolr);
+    graphics.Line(left + 1, top + 1, left + 1, bottom - 1, colour_scheme.Outlinecolr);
   }
   return 0;
 }

@@ -11,7 +11,7 @@ class ShapesTest : public testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    display().Clear(1);
+    display().Graphics().Clear(1);
   }
 };
 
@@ -35,7 +35,7 @@ TEST_F(ShapesTest, PanelEdgesAndOutline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartScreen(platform::kModeVga);
-    display().Clear(1);
+    display().Graphics().Clear(1);
     int32_t colour = -1;
     DrawPanel3D(x, y, w, h, c.style, c.outline, colour);
     EXPECT_EQ(colour, kLightGrey) << "-1 becomes LightGrey";

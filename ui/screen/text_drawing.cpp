@@ -38,7 +38,7 @@ bool HotKeyLeft(int x, std::size_t length, int16_t hot_key, int& left) {
 }
 
 void HorizontalLine(int left, int y, int colour) {
-  CurrentDisplay().Line(left, y, left + kUnderlineLength - 1, y, colour);
+  CurrentDisplay().Graphics().Line(left, y, left + kUnderlineLength - 1, y, colour);
 }
 
 // The one-shot parts of every text call.
@@ -52,10 +52,10 @@ void EndText(int16_t& hot_key) {
 int16_t DrawTextXY(int x, int y, std::string_view text, int16_t& hotKey, int32_t colour) {
   if (InRange(x) && InRange(y)) {
     PointerHiddenWhileDrawing pointer;
-    platform::Display& display = CurrentDisplay();
+    platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
     const TextColours colours = SplitColour(colour);
     const int background = draw_state.TextTransparent != 0 ? kTransparent : colours.background;
-    display.DrawText(x, y, text, CurrentFont(), colours.foreground, background);
+    graphics.DrawText(x, y, text, CurrentFont(), colours.foreground, background);
     int left = 0;
     if (HotKeyLeft(x, text.size(), hotKey, left)) {
       HorizontalLine(left, y + screen_info.UnderlineRow, colours.foreground);
@@ -82,13 +82,13 @@ int16_t DrawTextRaised(int x, int y, std::string_view text, int16_t& hotKey, int
       second = static_cast<int>((colours >> 8) & 0xFF);
     }
     PointerHiddenWhileDrawing pointer;
-    platform::Display& display = CurrentDisplay();
+    platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
     const platform::FontTable& font = CurrentFont();
     int cell = x;
     for (const char character : text) {
       const auto code = static_cast<uint8_t>(character);
-      display.DrawGlyph(cell, y, code, font, second, kTransparent);
-      display.DrawGlyph(cell + 1, y + 1, code, font, first, kTransparent);
+      graphics.DrawGlyph(cell, y, code, font, second, kTransparent);
+      graphics.DrawGlyph(cell + 1, y + 1, code, font, first, kTransparent);
       cell += screen_info.CharWidth;
     }
     int left = 0;

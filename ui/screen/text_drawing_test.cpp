@@ -86,7 +86,7 @@ TEST_F(TextTest, UnderlineFollowsTheFont) {
 }
 
 TEST_F(TextTest, TransparentTextLeavesTheBackgroundOnce) {
-  display().Clear(5);
+  display().Graphics().Clear(5);
   draw_state.TextTransparent = -1;
   int16_t hot_key = 0;
   DrawTextXY(10, 10, "Hello", hot_key, 0x0201);
@@ -129,7 +129,7 @@ TEST_F(TextTest, GlyphsComeFromTheSelectedFont) {
 }
 
 TEST_F(TextTest, RaisedTextIsDrawnTwiceWithItsHotKey) {
-  display().Clear(3);
+  display().Graphics().Clear(3);
   int16_t hot_key = 2;
   DrawTextRaised(100, 100, "AB", hot_key, -1);  // Black over White
   EXPECT_EQ(hot_key, 0);
@@ -160,7 +160,7 @@ TEST_F(TextTest, RaisedTextIsDrawnTwiceWithItsHotKey) {
   // Given colours: first = colours mod 256, second = colours / 256; the
   // background is always left alone.
   StartScreen(platform::kModeVga);
-  display().Clear(3);
+  display().Graphics().Clear(3);
   DrawTextRaised(0, 0, "M", hot_key, 0x0C0A);
   EXPECT_GT(CountColour(0, 0, 9, 17, 10), 5);
   EXPECT_GT(CountColour(0, 0, 9, 17, 12), 0);

@@ -1,0 +1,66 @@
+#include "platform/frame_presenter.h"
+
+namespace cardora::platform {
+
+namespace {
+
+// Longest a changed frame waits to be shown: about 60 frames a second.
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+
+}  // namespace
+
+FramePresenter::FramePresenter(const GraphicsScreen& graphics, const TextScreen& text,
+                               const MouseDriver& mouse, FrameChanges& changes)
+    : graphics_(graphics), text_(text), mouse_(mouse), changes_(changes) {}
+
+bool FramePresenter::TakeDue() {
+  if (!changes_.dirty) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_frame_time_ < kFrameInterval) return false;
+  last_frame_time_ = now;
+  return true;
+}
+
+void FramePresenter::ComposeIndices(std::vector<uint8_t>& indices) const {
+  if (graphics_.IsTextMode()) {
+    indices.assign(static_cast<std::size_t>(kScreenWidth) * graphics_.Height(), 0);
+    text_.ComposeInto(indices);
+    return;
+  }
+  const auto frame = graphics_.Framebuffer();
+  indices.assign(frame.begin(), frame.end());
+  mouse_.DrawPointerInto(indices, graphics_.Height());
+}
+
+std::vector<uint8_t> FramePresenter::Compose() const {
+  std::vector<uint8_t> indices;
+  ComposeIndices(indices);
+  const Palette& palette = graphics_.CurrentPalette();
+  std::vector<uint8_t> rgb(indices.size() * 3);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const PaletteEntry& entry = palette[indices[i] & 15];
+    rgb[i * 3] = EightBitFromSixBit(entry.red);
+    rgb[i * 3 + 1] = EightBitFromSixBit(entry.green);
+    rgb[i * 3 + 2] = EightBitFromSixBit(entry.blue);
+  }
+  return rgb;
+}
+
+void FramePresenter::ComposeArgb(uint32_t* pixels, int pitch_pixels) const {
+  ComposeIndices(scratch_);
+  const Palette& palette = graphics_.CurrentPalette();
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = 0xFF000000u | (uint32_t{EightBitFromSixBit(palette[i].red)} << 16) |
+                 (uint32_t{EightBitFromSixBit(palette[i].green)} << 8) |
+                 EightBitFromSixBit(palette[i].blue);
+  }
+  for (int y = 0; y < graphics_.Height(); ++y) {
+    const uint8_t* in = &scratch_[static_cast<std::size_t>(y) * kScreenWidth];
+    uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch_pixels;
+    for (int x = 0; x < kScreenWidth; ++x)
+      out[x] = colours[in[x] & 15];
+  }
+}
+
+}  // namespace cardora::platform

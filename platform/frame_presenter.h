@@ -1,0 +1,63 @@
+// Frame presentation: the frame a display shows, made from the graphics
+// screen (or, in text mode, the text screen) with the palette applied and the
+// mouse pointer drawn over it, and the pace at which it is shown.
+//
+// Reached through the display: CurrentDisplay().Frame(). Display::Poll shows
+// a new frame when something changed and the last one is at least 16 ms old
+// (about 60 a second); Display::Present shows one at once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/device_link.h"
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+#include "platform/text_screen.h"
+
+namespace cardora::platform {
+
+class FramePresenter {
+ public:
+  FramePresenter(const GraphicsScreen& graphics, const TextScreen& text, const MouseDriver& mouse,
+                 FrameChanges& changes);
+  FramePresenter(const FramePresenter&) = delete;
+  FramePresenter& operator=(const FramePresenter&) = delete;
+
+  // Rows of the frame: 480 or 350; 400 in text mode. Always 640 wide.
+  int Height() const { return graphics_.Height(); }
+  // The frame as it would be shown: 640 x Height() RGB triples, 8 bits each
+  // (palette applied, the pointer drawn where it is shown in a graphics mode,
+  // the text screen drawn with the 8x16 font in text mode).
+  std::vector<uint8_t> Compose() const;
+  // The same as 0xAARRGGBB words, rows pitch_pixels apart (the window's
+  // texture).
+  void ComposeArgb(uint32_t* pixels, int pitch_pixels) const;
+  // Writes Compose() to a PNG file; false (and no file left) when it cannot
+  // be written.
+  bool WriteScreenshot(const std::string& path) const;
+
+  // The frame must be shown again although the program drew nothing (the
+  // window was uncovered or resized).
+  void MarkDirty() { changes_.ShownChanged(); }
+
+ private:
+  friend class Display;
+  // True when the frame changed and the last one is old enough; the time of
+  // this frame is noted.
+  bool TakeDue();
+  // The frame was shown.
+  void Shown() { changes_.dirty = false; }
+  void ComposeIndices(std::vector<uint8_t>& indices) const;
+
+  const GraphicsScreen& graphics_;
+  const TextScreen& text_;
+  const MouseDriver& mouse_;
+  FrameChanges& changes_;
+  std::chrono::steady_clock::time_point last_frame_time_{};
+  mutable std::vector<uint8_t> scratch_;
+};
+
+}  // namespace cardora::platform
