@@ -15,6 +15,7 @@
 
 #include "platform/display.h"
 #include "platform/host/host_files.h"
+#include "ui/kernel/windows.h"
 #include "ui/screen/fonts.h"
 
 namespace cardora::ui::kernel {
@@ -22,11 +23,6 @@ namespace cardora::ui::kernel {
 using namespace screen;
 
 namespace {
-
-std::function<void()>& WindowSetup() {
-  static std::function<void()> setup;
-  return setup;
-}
 
 constexpr std::size_t kMaxLineBytes = 255;
 constexpr char kCtrlZ = 0x1A;
@@ -334,7 +330,7 @@ int16_t IniRead(const std::string& file_name) {
   s.ButtonFace = named_colours.LightGrey;
   s.ButtonShadow = named_colours.DarkGrey;
   s.PanelColour = named_colours.LightGrey;
-  if (WindowSetup()) WindowSetup()();
+  WindowSetupAfterSettings();
   return kIniRead;
 }
 
@@ -362,10 +358,6 @@ void PaletteStandard() {
   n.LightMagenta = 13;
   n.LightCyan = 14;
   n.White = 15;
-}
-
-void SetIniReadWindowSetup(std::function<void()> setup) {
-  WindowSetup() = std::move(setup);
 }
 
 }  // namespace cardora::ui::kernel

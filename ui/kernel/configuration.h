@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "ui/screen/toolkit_records.h"
@@ -31,15 +30,12 @@ std::string LocateSettingsFile();
 // information and the paths (HomeDir is kept), selects the default font,
 // then reads `file_name` when it exists. Returns 13, or 51 when the file
 // exists but cannot be opened or read (only the defaults are then set).
+// Last, it sets up the window table (entry 0 the whole screen) and puts the
+// hot-area block into its idle state (WindowSetupAfterSettings, windows.h).
 int16_t IniRead(const std::string& file_name);
 
 // In the 640x480 mode: palette entries 0-15 to the toolkit's own sixteen
 // colours and NamedColours renumbered to match. Other modes: nothing.
 void PaletteStandard();
-
-// What IniRead does last, after the colours and derived values: setting up
-// the window table (entry 0 the whole screen) and the hot-area block's idle
-// state. Installed by the window and hot-area modules; nothing until then.
-void SetIniReadWindowSetup(std::function<void()> setup);
 
 }  // namespace cardora::ui::kernel

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/headless_display.h"
+#include "ui/kernel/kernel_state.h"
 
 namespace cardora::ui::kernel {
 
@@ -36,7 +37,7 @@ class Configuration : public ::testing::Test {
     screen_info.ScreenMode = kScreenMode640x480;
   }
   void TearDown() override {
-    SetIniReadWindowSetup(nullptr);
+    KernelReset();
     unsetenv("ZEPH");
     unsetenv("QXININI");
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
@@ -183,10 +184,14 @@ TEST_F(Configuration, LongLinesDefaultFontAndTheWindowSetup) {
   Read("");
   EXPECT_EQ(screen_info.FontNo, 0) << "the default font comes back";
   EXPECT_EQ(screen_info.CharHeight, 16);
-  int calls = 0;
-  SetIniReadWindowSetup([&] { ++calls; });
+  // Last, the window table's entry 0 is the whole screen and the hot-area
+  // block is idle.
+  Kernel().win_table[0].Right = 100;
+  Kernel().hot_area_block.Focus = 5;
   Read("");
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Kernel().win_table[0].Right, 0);
+  EXPECT_EQ(Kernel().win_table[0].NoTitleBar, kTrue);
+  EXPECT_EQ(Kernel().hot_area_block.Focus, 0);
 }
 
 TEST_F(Configuration, BinaryGarbageReadsAsUnknownLines) {

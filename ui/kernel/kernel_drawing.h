@@ -1,0 +1,37 @@
+// Small drawing and text helpers the kernel's windows and buttons share: a
+// filled or outlined rectangle and a solid line through the screen layer's
+// primitives (so the pointer is hidden while they draw), and the trimming of
+// the fixed-length text fields of the parameter blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/screen/drawing.h"
+
+namespace cardora::ui::kernel {
+
+inline void FillRect(int x1, int y1, int x2, int y2, int32_t colour) {
+  screen::DrawBox(x1, y1, x2, y2, colour, int16_t{-1});
+}
+inline void OutlineRect(int x1, int y1, int x2, int y2, int32_t colour) {
+  screen::DrawBox(x1, y1, x2, y2, colour, int16_t{0});
+}
+inline void SolidLine(int x1, int y1, int x2, int y2, int32_t colour) {
+  screen::DrawLine(x1, y1, x2, y2, colour);
+}
+
+// A fixed-length field's text: its first `length` characters with blanks
+// and NULs removed at both ends.
+inline std::string TrimmedField(std::string_view text, std::size_t length) {
+  text = text.substr(0, length);
+  auto trimmed = [](char c) { return c == ' ' || c == '\0'; };
+  while (!text.empty() && trimmed(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back()))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace cardora::ui::kernel

@@ -1,0 +1,138 @@
+// A headless 640x480 screen for the kernel's tests, started as the toolkit
+// starts (settings defaults, standard palette, window table), with the
+// screen layer and the kernel back at their start-up state. Input comes from
+// a headless script (delivered as the routines under test poll) or is pushed
+// directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "isam/services/memory_services.h"
+#include "platform/display.h"
+#include "platform/headless_display.h"
+#include "platform/input_script.h"
+#include "ui/kernel/configuration.h"
+#include "ui/kernel/input.h"
+#include "ui/kernel/kernel_state.h"
+#include "ui/kernel/windows.h"
+#include "ui/screen/drawing.h"
+#include "ui/screen/fonts.h"
+#include "ui/screen/picture_show.h"
+#include "ui/screen/screen_save_area.h"
+#include "ui/screen/toolkit_records.h"
+
+namespace cardora::ui::kernel::testing {
+
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto display = std::make_unique<platform::HeadlessDisplay>();
+    display_ = display.get();
+    platform::SetCurrentDisplay(std::move(display));
+    ASSERT_TRUE(display_->SetMode(platform::kModeVga));
+    screen::ResetToolkitRecords();
+    screen::screen_info.ScreenMode = screen::kScreenMode640x480;
+    screen::ResetDrawState();
+    screen::ResetScreenSaveAreas();
+    screen::ResetIconInfo();
+    services::MemFreeAll();
+    screen::ResetFonts();
+    KernelReset();
+    ASSERT_EQ(IniRead(""), kIniRead);
+    display_->MouseReset();
+    display_->MouseShow();
+    display_->Clear(6);
+  }
+
+  void TearDown() override {
+    screen::ResetScreenSaveAreas();
+    services::MemFreeAll();
+    KernelReset();
+  }
+
+  platform::HeadlessDisplay& display() { return *display_; }
+  int Pixel(int x, int y) const { return display_->GetPixel(x, y); }
+  std::vector<uint8_t> Frame() const {
+    auto frame = display_->Framebuffer();
+    return {frame.begin(), frame.end()};
+  }
+  // Pixels of the rectangle (edges included) that have the colour.
+  int CountColour(int x1, int y1, int x2, int y2, int colour) const {
+    int count = 0;
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x)
+        count += Pixel(x, y) == colour ? 1 : 0;
+    }
+    return count;
+  }
+  // A screen full of a pattern that differs from pixel to pixel.
+  void FillPattern(uint32_t seed = 1) {
+    auto frame = display_->MutableFramebuffer();
+    uint32_t value = seed;
+    for (uint8_t& pixel : frame) {
+      value = value * 1103515245u + 12345u;
+      pixel = static_cast<uint8_t>((value >> 16) & 15);
+    }
+  }
+
+  // Input as a headless script (one command a line).
+  void Script(const std::string& text) {
+    platform::InputScript script;
+    std::string message;
+    ASSERT_TRUE(platform::ParseInputScript(text, script, message)) << message;
+    display_->LoadScript(std::move(script));
+  }
+
+  // The mouse at x, y with the left button down, at once.
+  void PushPress(int x, int y) {
+    display_->PushMouseMove(x, y);
+    display_->PushMouseButton(0, true);
+  }
+  void PushRelease() { display_->PushMouseButton(0, false); }
+
+  // Polls until the left button is down (as a control's loop sees a click).
+  void WaitForPress() {
+    for (int i = 0; i < 100000 && !InputClosed(); ++i) {
+      if (LeftDown(MouseRead())) return;
+    }
+    ADD_FAILURE() << "no press arrived";
+  }
+
+  // Opens a window with a title, the other fields of WinParams as `setup`
+  // leaves them.
+  template <typename Setup>
+  int16_t OpenWindow(int left, int top, int right, int bottom, const std::string& title,
+                     Setup setup) {
+    WinParams& params = Kernel().win_params;
+    params.Left = static_cast<int16_t>(left);
+    params.Top = static_cast<int16_t>(top);
+    params.Right = static_cast<int16_t>(right);
+    params.Bottom = static_cast<int16_t>(bottom);
+    params.Title = title;
+    setup(params);
+    return WinOpen();
+  }
+  int16_t OpenWindow(int left, int top, int right, int bottom, const std::string& title) {
+    return OpenWindow(left, top, right, bottom, title, [](WinParams&) {});
+  }
+
+  HotAreaBlock& Block() { return Kernel().hot_area_block; }
+
+  // Notes played so far (rests not counted).
+  int TonesPlayed() const {
+    int count = 0;
+    for (const platform::ToneEvent& tone : display_->Tones())
+      count += tone.kind == platform::ToneEvent::Kind::kTone ? 1 : 0;
+    return count;
+  }
+
+ private:
+  platform::HeadlessDisplay* display_ = nullptr;
+};
+
+}  // namespace cardora::ui::kernel::testing
