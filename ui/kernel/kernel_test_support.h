@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,8 +81,11 @@ class KernelTest : public ::testing::Test {
     }
   }
 
-  // Input as a headless script (one command a line).
+  // Input as a headless script (one command a line). The end of a script
+  // brings a close request, which stays; a later script gets a display of
+  // its own with the screen, the pointer and the clock taken over.
   void Script(const std::string& text) {
+    if (display_->CloseRequested()) FreshInputKeepingTheScreen();
     platform::InputScript script;
     std::string message;
     ASSERT_TRUE(platform::ParseInputScript(text, script, message)) << message;
@@ -132,6 +136,23 @@ class KernelTest : public ::testing::Test {
   }
 
  private:
+  void FreshInputKeepingTheScreen() {
+    auto display = std::make_unique<platform::HeadlessDisplay>();
+    ASSERT_TRUE(display->SetMode(display_->Mode()));
+    for (int colour = 0; colour < 16; ++colour) {
+      const platform::PaletteEntry entry = display_->GetPaletteEntry(colour);
+      display->SetPaletteEntry(colour, entry.red, entry.green, entry.blue);
+    }
+    auto old_frame = display_->Framebuffer();
+    auto frame = display->MutableFramebuffer();
+    std::copy(old_frame.begin(), old_frame.end(), frame.begin());
+    display->MouseReset();
+    display->MouseRestoreState(display_->MouseSaveState());
+    display->SetTicks(display_->PeekTicks());
+    display_ = display.get();
+    platform::SetCurrentDisplay(std::move(display));
+  }
+
   platform::HeadlessDisplay* display_ = nullptr;
 };
 
