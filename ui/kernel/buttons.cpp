@@ -29,8 +29,8 @@ constexpr int16_t kPutPreset = 1;
 
 class PointerHidden {
  public:
-  PointerHidden() { platform::CurrentDisplay().MouseHide(); }
-  ~PointerHidden() { platform::CurrentDisplay().MouseShow(); }
+  PointerHidden() { platform::CurrentDisplay().Mouse().Hide(); }
+  ~PointerHidden() { platform::CurrentDisplay().Mouse().Show(); }
   PointerHidden(const PointerHidden&) = delete;
   PointerHidden& operator=(const PointerHidden&) = delete;
 };

@@ -96,7 +96,7 @@ TEST_P(ButtonRun, ExitCodesLastKeyAndTheFaceAsItWas) {
   EXPECT_EQ(Kernel().LastKey, c.last_key);
   EXPECT_EQ(Block().Focus, c.focus);
   EXPECT_EQ(Frame(), before) << "press look, focus rectangle and all are gone";
-  EXPECT_EQ(display().KeyCount(), 0);
+  EXPECT_EQ(display().Keyboard().Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -188,7 +188,7 @@ TEST_F(HotAreas, AClickOutsideTheTopWindowIsRefusedOnlyWithAWindowBelow) {
   const std::vector<uint8_t> before = Frame();
   EXPECT_EQ(ClickAndHitTest(100, 120), kHotNoHit) << "on an area of the window below";
   EXPECT_EQ(TonesPlayed(), 2);
-  const std::vector<platform::ToneEvent>& tones = display().Tones();
+  const std::vector<platform::ToneEvent>& tones = display().Sound().Tones();
   ASSERT_EQ(tones.front().kind, platform::ToneEvent::Kind::kTone);
   EXPECT_NEAR(tones.front().frequency, 1109, 2);
   int last = 0;
@@ -198,9 +198,9 @@ TEST_F(HotAreas, AClickOutsideTheTopWindowIsRefusedOnlyWithAWindowBelow) {
   EXPECT_NEAR(last, 622, 2);
   EXPECT_EQ(Block().Focus, 1);
   EXPECT_EQ(Frame(), before);
-  EXPECT_EQ(display().MouseState().buttons, 0) << "the refusal waits for the release";
+  EXPECT_EQ(display().Mouse().State().buttons, 0) << "the refusal waits for the release";
 
-  display().ClearTones();
+  display().Sound().Clear();
   EXPECT_EQ(ClickAndHitTest(450, 350), kHotNoHit) << "inside the top window, on no area";
   EXPECT_EQ(TonesPlayed(), 0);
 }

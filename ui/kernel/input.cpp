@@ -14,7 +14,7 @@ bool InputClosed() {
 }
 
 platform::MouseStatus MouseRead() {
-  platform::MouseStatus mouse = CurrentDisplay().MouseState();
+  platform::MouseStatus mouse = CurrentDisplay().Mouse().State();
   HotAreaBlock& block = Kernel().hot_area_block;
   block.MouseX = static_cast<int16_t>(mouse.x);
   block.MouseY = static_cast<int16_t>(mouse.y);
@@ -24,32 +24,33 @@ platform::MouseStatus MouseRead() {
 
 int16_t KeyRead() {
   platform::Display& display = CurrentDisplay();
-  if (display.KeyCount() > kKeyReadMostWaiting) display.KeyFlush();
-  while (display.AltHeld() && display.KeyCount() == 0 && !display.CloseRequested())
+  if (display.Keyboard().Count() > kKeyReadMostWaiting) display.Keyboard().Flush();
+  while (display.Keyboard().AltHeld() && display.Keyboard().Count() == 0 &&
+         !display.CloseRequested())
     display.Poll();
-  int code = display.KeyPeek();
+  int code = display.Keyboard().Peek();
   if (code != 0) return static_cast<int16_t>(code);
-  if (display.TakeAltAlone()) return kKeyAltAlone;
+  if (display.Keyboard().TakeAltAlone()) return kKeyAltAlone;
   return 0;
 }
 
 int16_t KeyTake() {
-  return static_cast<int16_t>(CurrentDisplay().KeyReadCode());
+  return static_cast<int16_t>(CurrentDisplay().Keyboard().ReadCode());
 }
 
 void KeyFlush() {
-  CurrentDisplay().KeyFlush();
+  CurrentDisplay().Keyboard().Flush();
 }
 
 void MouseWaitRelease() {
   platform::Display& display = CurrentDisplay();
-  while (display.MouseState().buttons != 0 && !display.CloseRequested()) {
+  while (display.Mouse().State().buttons != 0 && !display.CloseRequested()) {
   }
 }
 
 void AltWaitRelease() {
   platform::Display& display = CurrentDisplay();
-  while (display.AltHeld() && !display.CloseRequested()) {
+  while (display.Keyboard().AltHeld() && !display.CloseRequested()) {
   }
 }
 
@@ -60,18 +61,18 @@ int32_t TicksBetween(int32_t from, int32_t to) {
 
 void WaitTicks(int ticks) {
   platform::Display& display = CurrentDisplay();
-  const int32_t start = display.Ticks();
-  while (TicksBetween(start, display.Ticks()) < ticks && !display.CloseRequested())
+  const int32_t start = display.Clock().Ticks();
+  while (TicksBetween(start, display.Clock().Ticks()) < ticks && !display.CloseRequested())
     display.Poll();
 }
 
 int16_t DoubleClickTest(int left, int top, int right, int bottom, int button) {
   platform::Display& display = CurrentDisplay();
-  platform::MouseReleaseInfo release = display.MouseReleases(button);
+  platform::MouseReleaseInfo release = display.Mouse().Releases(button);
   if (release.count == 0 || !StrictlyInside(release.x, release.y, left, top, right, bottom))
     return 0;
   KernelState& kernel = Kernel();
-  const int32_t now = display.Ticks();
+  const int32_t now = display.Clock().Ticks();
   if (kernel.DoubleClickArmed &&
       TicksBetween(kernel.DoubleClickStart, now) <= screen::colour_scheme.DoubleClickTime) {
     kernel.DoubleClickArmed = false;
@@ -84,16 +85,16 @@ int16_t DoubleClickTest(int left, int top, int right, int bottom, int button) {
 
 int16_t WaitKeyOrQuit() {
   platform::Display& display = CurrentDisplay();
-  if (display.KeyCount() > 0) display.KeyReadCode();
+  if (display.Keyboard().Count() > 0) display.Keyboard().ReadCode();
   MouseWaitRelease();
-  while (display.KeyCount() == 0) {
+  while (display.Keyboard().Count() == 0) {
     if (display.CloseRequested()) return 0;
   }
-  int code = display.KeyReadCode();
+  int code = display.Keyboard().ReadCode();
   if (code == platform::keys::kEsc) {
-    display.MouseHide();
+    display.Mouse().Hide();
     display.SetMode(platform::kModeText);
-    display.TextClear();
+    display.Text().Clear();
     display.Shutdown();
     std::exit(0);
   }
@@ -101,14 +102,14 @@ int16_t WaitKeyOrQuit() {
 }
 
 void Refuse() {
-  CurrentDisplay().Play(kRefusalTune);
+  CurrentDisplay().Sound().Play(kRefusalTune);
   MouseWaitRelease();
 }
 
 void MouseRepeat::Start() {
   started_ = true;
   first_done_ = false;
-  start_ = last_ = CurrentDisplay().Ticks();
+  start_ = last_ = CurrentDisplay().Clock().Ticks();
 }
 
 bool MouseRepeat::Due() {
@@ -117,7 +118,7 @@ bool MouseRepeat::Due() {
     first_done_ = true;
     return true;
   }
-  const int32_t now = CurrentDisplay().Ticks();
+  const int32_t now = CurrentDisplay().Clock().Ticks();
   if (TicksBetween(start_, now) < screen::colour_scheme.Mousewait) return false;
   if (now == last_) return false;
   last_ = now;

@@ -29,13 +29,13 @@ TEST_F(Input, KeyReadPeeksAndThrowsAwayMoreThanTwelveWaitingKeys) {
   PushKeys(12);
   EXPECT_EQ(KeyRead(), 'a');
   EXPECT_EQ(KeyRead(), 'a') << "the key stays in the queue";
-  EXPECT_EQ(display().KeyCount(), 12);
+  EXPECT_EQ(display().Keyboard().Count(), 12);
   KeyFlush();
-  EXPECT_EQ(display().KeyCount(), 0);
+  EXPECT_EQ(display().Keyboard().Count(), 0);
 
   PushKeys(13);
   EXPECT_EQ(KeyRead(), 0);
-  EXPECT_EQ(display().KeyCount(), 0);
+  EXPECT_EQ(display().Keyboard().Count(), 0);
 }
 
 TEST_F(Input, KeyReadReportsScanCodesAndAltAlone) {
@@ -64,17 +64,17 @@ TEST_F(Input, TwoReleasesSixTicksApartAreADoubleClickSevenAreNot) {
   };
   for (const Case& c : {Case{6, kTrue}, Case{7, 0}, Case{0, kTrue}}) {
     KernelReset();
-    display().SetTicks(1000);
+    display().Clock().Set(1000);
     Release(150, 150);
     EXPECT_EQ(DoubleClickTest(100, 100, 200, 200, 0), 0) << "the first release";
-    display().SetTicks(1000 + c.gap);
+    display().Clock().Set(1000 + c.gap);
     Release(160, 160);
     EXPECT_EQ(DoubleClickTest(100, 100, 200, 200, 0), c.expected) << "gap " << c.gap;
   }
 }
 
 TEST_F(Input, DoubleClickNeedsBothReleasesInside) {
-  display().SetTicks(0);
+  display().Clock().Set(0);
   Release(150, 150);
   EXPECT_EQ(DoubleClickTest(100, 100, 200, 200, 0), 0);
   EXPECT_EQ(DoubleClickTest(100, 100, 200, 200, 0), 0) << "no new release";
@@ -87,25 +87,25 @@ TEST_F(Input, DoubleClickNeedsBothReleasesInside) {
 }
 
 TEST_F(Input, ADoubleClickAcrossMidnight) {
-  display().SetTicks(platform::kTicksPerDay - 2);
+  display().Clock().Set(platform::kTicksPerDay - 2);
   Release(150, 150);
   EXPECT_EQ(DoubleClickTest(100, 100, 200, 200, 0), 0);
-  display().SetTicks(3);
+  display().Clock().Set(3);
   Release(150, 150);
   EXPECT_EQ(DoubleClickTest(100, 100, 200, 200, 0), kTrue);
 }
 
 TEST_F(Input, MouseRepeatWaitsMousewaitTicksThenOncePerTick) {
   screen::colour_scheme.Mousewait = 8;
-  display().SetTicks(100);
+  display().Clock().Set(100);
   MouseRepeat repeat;
   repeat.Start();
   EXPECT_TRUE(repeat.Due());
   int due = 0;
-  while (display().PeekTicks() < 108)
+  while (display().Clock().Peek() < 108)
     due += repeat.Due() ? 1 : 0;
   EXPECT_EQ(due, 0);
-  while (display().PeekTicks() < 112)
+  while (display().Clock().Peek() < 112)
     due += repeat.Due() ? 1 : 0;
   EXPECT_EQ(due, 4);
 }

@@ -45,9 +45,9 @@ class KernelTest : public ::testing::Test {
     screen::ResetFonts();
     KernelReset();
     ASSERT_EQ(IniRead(""), kIniRead);
-    display_->MouseReset();
-    display_->MouseShow();
-    display_->Clear(6);
+    display_->Mouse().Reset();
+    display_->Mouse().Show();
+    display_->Graphics().Clear(6);
   }
 
   void TearDown() override {
@@ -57,9 +57,9 @@ class KernelTest : public ::testing::Test {
   }
 
   platform::HeadlessDisplay& display() { return *display_; }
-  int Pixel(int x, int y) const { return display_->GetPixel(x, y); }
+  int Pixel(int x, int y) const { return display_->Graphics().GetPixel(x, y); }
   std::vector<uint8_t> Frame() const {
-    auto frame = display_->Framebuffer();
+    auto frame = display_->Graphics().Framebuffer();
     return {frame.begin(), frame.end()};
   }
   // Pixels of the rectangle (edges included) that have the colour.
@@ -73,7 +73,7 @@ class KernelTest : public ::testing::Test {
   }
   // A screen full of a pattern that differs from pixel to pixel.
   void FillPattern(uint32_t seed = 1) {
-    auto frame = display_->MutableFramebuffer();
+    auto frame = display_->Graphics().MutableFramebuffer();
     uint32_t value = seed;
     for (uint8_t& pixel : frame) {
       value = value * 1103515245u + 12345u;
@@ -130,7 +130,7 @@ class KernelTest : public ::testing::Test {
   // Notes played so far (rests not counted).
   int TonesPlayed() const {
     int count = 0;
-    for (const platform::ToneEvent& tone : display_->Tones())
+    for (const platform::ToneEvent& tone : display_->Sound().Tones())
       count += tone.kind == platform::ToneEvent::Kind::kTone ? 1 : 0;
     return count;
   }
@@ -138,17 +138,17 @@ class KernelTest : public ::testing::Test {
  private:
   void FreshInputKeepingTheScreen() {
     auto display = std::make_unique<platform::HeadlessDisplay>();
-    ASSERT_TRUE(display->SetMode(display_->Mode()));
+    ASSERT_TRUE(display->SetMode(display_->Graphics().Mode()));
     for (int colour = 0; colour < 16; ++colour) {
-      const platform::PaletteEntry entry = display_->GetPaletteEntry(colour);
-      display->SetPaletteEntry(colour, entry.red, entry.green, entry.blue);
+      const platform::PaletteEntry entry = display_->Graphics().GetPaletteEntry(colour);
+      display->Graphics().SetPaletteEntry(colour, entry.red, entry.green, entry.blue);
     }
-    auto old_frame = display_->Framebuffer();
-    auto frame = display->MutableFramebuffer();
+    auto old_frame = display_->Graphics().Framebuffer();
+    auto frame = display->Graphics().MutableFramebuffer();
     std::copy(old_frame.begin(), old_frame.end(), frame.begin());
-    display->MouseReset();
-    display->MouseRestoreState(display_->MouseSaveState());
-    display->SetTicks(display_->PeekTicks());
+    display->Mouse().Reset();
+    display->Mouse().RestoreState(display_->Mouse().SaveState());
+    display->Clock().Set(display_->Clock().Peek());
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
   }

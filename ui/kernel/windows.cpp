@@ -27,8 +27,8 @@ constexpr int kCloseBoxSize = 16;
 // and hide do not nest, so this is what every toolkit drawing does).
 class PointerHidden {
  public:
-  PointerHidden() { platform::CurrentDisplay().MouseHide(); }
-  ~PointerHidden() { platform::CurrentDisplay().MouseShow(); }
+  PointerHidden() { platform::CurrentDisplay().Mouse().Hide(); }
+  ~PointerHidden() { platform::CurrentDisplay().Mouse().Show(); }
   PointerHidden(const PointerHidden&) = delete;
   PointerHidden& operator=(const PointerHidden&) = delete;
 };
@@ -358,7 +358,7 @@ int16_t WinDragOutline(int16_t& left, int16_t& top, int16_t& right, int16_t& bot
   int min_py = grab_y, max_py = max_y - (height - grab_y);
   if (min_px > max_px) min_px = max_px = mouse.x;
   if (min_py > max_py) min_py = max_py = mouse.y;
-  display.MouseSetRange(min_px, min_py, max_px, max_py);
+  display.Mouse().SetRange(min_px, min_py, max_px, max_py);
 
   int x = left;
   int y = top;
@@ -407,7 +407,7 @@ int16_t WinDragOutline(int16_t& left, int16_t& top, int16_t& right, int16_t& bot
     }
   }
   XorOutline(x, y, x + width, y + height);
-  display.MouseSetRange(0, 0, max_x, max_y);
+  display.Mouse().SetRange(0, 0, max_x, max_y);
   if (!accepted) return kDragCancelled;
   const int new_left = SnappedLeft(x, width);
   left = static_cast<int16_t>(new_left);

@@ -248,7 +248,7 @@ TEST_F(Windows, FrameStripsOutlinesAndCornerMarks) {
   EXPECT_EQ(Pixel(124, 102), 0) << "mark on the top strip";
   EXPECT_EQ(Pixel(298, 226), 0) << "mark on the right strip near the bottom";
 
-  display().Clear(6);
+  display().Graphics().Clear(6);
   int16_t negative = -4;
   WinFrame(100, 100, 300, 250, negative, 2);
   EXPECT_EQ(negative, 4);
@@ -312,7 +312,7 @@ TEST_P(WindowDrag, EndsSnappedWithTheSizeKeptAndFocusZero) {
   EXPECT_EQ(block.MovedBottom, 240);
   EXPECT_EQ(Kernel().SkipActivation, kTrue);
   EXPECT_EQ(Frame(), before) << "the outline leaves no trace";
-  const platform::MouseDriverState mouse = display().MouseSaveState();
+  const platform::MouseDriverState mouse = display().Mouse().SaveState();
   EXPECT_EQ(mouse.min_x, 0);
   EXPECT_EQ(mouse.max_x, 639);
   EXPECT_EQ(mouse.max_y, 479);
@@ -379,7 +379,7 @@ TEST_P(WindowDragCancel, InClickModeChangesNothing) {
   EXPECT_EQ(Block().MovedLeft, 0);
   EXPECT_EQ(Kernel().SkipActivation, 0);
   EXPECT_EQ(Frame(), before);
-  EXPECT_EQ(display().MouseSaveState().max_x, 639);
+  EXPECT_EQ(display().Mouse().SaveState().max_x, 639);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WindowDragCancel,
