@@ -1,7 +1,14 @@
-// Idle use of the window back end: a program waiting for input in the
-// controls' polling loops (mouse, keyboard, clock, a blinking cursor), and the
-// CPU time it takes per second of waiting. Opens a window on $DISPLAY, or on
-// an Xvfb of its own when there is no display.
+// Idle use of a program waiting for input, and the CPU time it takes per
+// second of waiting: first a bare polling loop of the window back end (mouse,
+// keyboard, clock, a blinking cursor), then a program waiting in Button (a
+// window with three buttons, the focus on one) in the window and on the
+// headless display. Opens a window on $DISPLAY, or on an Xvfb of its own when
+// there is no display. Each Button wait runs in a child process of its own
+// and ends with an alarm that makes a close request, as a signal would.
+//
+// The headless display never sleeps (it has no user to wait for: its input
+// comes from scripts at once, and its clock moves only when read), so its
+// figure is that of the polling loop at full speed.
 //
 // Usage: cardora_idle_cpu_bench [seconds [steady]]   (default 3 seconds; "steady":
 // no blinking cursor)
@@ -18,7 +25,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/display.h"
+#include "platform/headless_display.h"
 #include "platform/window_display.h"
+#include "ui/kernel/buttons.h"
+#include "ui/kernel/configuration.h"
+#include "ui/kernel/hot_areas.h"
+#include "ui/kernel/kernel_state.h"
+#include "ui/kernel/windows.h"
 
 namespace {
 
@@ -60,6 +74,71 @@ pid_t StartXvfb(std::string& display) {
   }
   display = ":" + number;
   return pid;
+}
+
+void CloseOnAlarm(int) {
+  cardora::platform::NoteCloseSignal();
+}
+
+// A window with three buttons, the middle one waiting for the user until the
+// alarm after `seconds`; prints the figures.
+void WaitInButton(const char* back_end, double seconds) {
+  using namespace cardora;
+  namespace kernel = ui::kernel;
+  platform::Display& display = platform::CurrentDisplay();
+  display.SetMode(platform::kModeVga);
+  kernel::KernelReset();
+  (void)kernel::IniRead("");
+  display.Graphics().Clear(6);
+  display.Mouse().Reset();
+  display.Mouse().Show();
+  kernel::WinParams& window = kernel::Kernel().win_params;
+  window.Left = 100;
+  window.Top = 100;
+  window.Right = 400;
+  window.Bottom = 250;
+  window.Title = "Waiting";
+  (void)kernel::WinOpen();
+  kernel::ButtonParams& button = kernel::Kernel().button_params;
+  for (int x : {120, 200, 280}) {
+    button.X = static_cast<int16_t>(x);
+    button.Y = 180;
+    button.DrawButton = kernel::kTrue;
+    (void)kernel::Button("OK");
+    button.RegisterArea = kernel::kTrue;
+    (void)kernel::Button("OK");
+  }
+  (void)kernel::HotAreasCommand(kernel::kHotFindRun);
+  kernel::Kernel().hot_area_block.Focus = 2;
+  button.X = 200;
+
+  signal(SIGALRM, CloseOnAlarm);
+  auto start_wall = std::chrono::steady_clock::now();
+  double start_cpu = CpuSeconds();
+  alarm(static_cast<unsigned>(seconds + 0.5));
+  const int16_t result = kernel::Button("OK");
+  double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
+  double cpu = CpuSeconds() - start_cpu;
+  std::printf("waiting in Button, %s, for %.1f s: %.4f CPU seconds per wall second", back_end, wall,
+              cpu / wall);
+  std::printf(" (left with %d)\n", result);
+  std::fflush(stdout);
+  display.Shutdown();
+}
+
+// Runs `measure` in a child process; false when the child failed.
+template <typename Measure>
+bool InChild(Measure measure) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    measure();
+    _exit(0);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -118,6 +197,21 @@ int main(int argc, char** argv) {
   std::printf("idle waiting for %.1f s: %.4f CPU seconds per wall second, %.0f polling passes/s\n",
               wall, cpu / wall, polls / wall);
   window->Shutdown();
+  window.reset();
+
+  bool waited = InChild([&] {
+    std::string why;
+    auto display = WindowDisplay::Open(kAdapterVgaColour, why);
+    if (!display) _exit(1);
+    SetCurrentDisplay(std::move(display));
+    WaitInButton("window", seconds);
+  });
+  waited = InChild([&] {
+             SetCurrentDisplay(std::make_unique<HeadlessDisplay>());
+             WaitInButton("headless", seconds);
+           }) &&
+           waited;
+  if (!waited) std::fprintf(stderr, "a wait in Button could not be measured\n");
   if (xvfb > 0) {
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);

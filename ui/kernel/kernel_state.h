@@ -150,8 +150,6 @@ struct HotAreaTable {
 // ---------------------------------------------------------------------------
 // Buttons
 
-inline constexpr std::size_t kIconFileLength = 77;  // ButtonParams.IconFile is cut to this
-
 // The parameter block of Button and the controls built on it. The comment
 // gives the value the block gets back after a call ("kept": left as the call
 // found it).
@@ -183,7 +181,7 @@ struct ButtonParams {
   int16_t IconDX = 0;      // icon offset from X, Y; reset 0
   int16_t IconDY = 0;
   int16_t IconAction = 0;  // 0 PSET, 1 PRESET, 2 AND, 3 OR, 4 XOR; reset 0
-  std::string IconFile;    // first 77 characters, trimmed; IconPath put in front
+  std::string IconFile;    // trimmed, not cut (a path of any length); IconPath put in front
                            // when no such file exists; reset blank
   int16_t NoUncheck = 0;   // -1: a marked check box is not cleared by a press; reset 0
 };
