@@ -27,14 +27,6 @@ constexpr int kKeyboardPressTicks = 5;
 constexpr int16_t kPutPset = 0;
 constexpr int16_t kPutPreset = 1;
 
-class PointerHidden {
- public:
-  PointerHidden() { platform::CurrentDisplay().Mouse().Hide(); }
-  ~PointerHidden() { platform::CurrentDisplay().Mouse().Show(); }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
-
 // Rounded as the toolkit rounds a division: to the nearest, halves to even.
 int Nearest(double value) {
   return static_cast<int>(std::nearbyint(value));

@@ -1,16 +1,27 @@
-// Small drawing and text helpers the kernel's windows and buttons share: a
-// filled or outlined rectangle and a solid line through the screen layer's
-// primitives (so the pointer is hidden while they draw), and the trimming of
-// the fixed-length text fields of the parameter blocks.
+// Small drawing and text helpers the kernel's windows and buttons share: the
+// pointer hidden while they draw, a filled or outlined rectangle and a solid line through the
+// screen layer's primitives (so the pointer is hidden while they draw), and the trimming of the
+// fixed-length text fields of the parameter blocks.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/display.h"
 #include "ui/screen/drawing.h"
 
 namespace cardora::ui::kernel {
+
+// The pointer hidden for the lifetime of the object and shown at its end
+// (show and hide do not nest: this is what every toolkit drawing does).
+class PointerHidden {
+ public:
+  PointerHidden() { platform::CurrentDisplay().Mouse().Hide(); }
+  ~PointerHidden() { platform::CurrentDisplay().Mouse().Show(); }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+};
 
 inline void FillRect(int x1, int y1, int x2, int y2, int32_t colour) {
   screen::DrawBox(x1, y1, x2, y2, colour, int16_t{-1});

@@ -23,16 +23,6 @@ namespace {
 constexpr int kTitleFont = 1;
 constexpr int kCloseBoxSize = 16;
 
-// The pointer is hidden while a window is drawn and shown afterwards (show
-// and hide do not nest, so this is what every toolkit drawing does).
-class PointerHidden {
- public:
-  PointerHidden() { platform::CurrentDisplay().Mouse().Hide(); }
-  ~PointerHidden() { platform::CurrentDisplay().Mouse().Show(); }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
-
 // The font selected for the lifetime of the object; the previous one again
 // at its end.
 class FontForTitle {
