@@ -12,14 +12,10 @@
 #include "ui/screen/drawing.h"
 #include "ui/screen/fonts.h"
 #include "ui/screen/picture_show.h"
+#include "ui/screen/screen_state.h"
 #include "ui/screen/text_drawing.h"
-#include "ui/screen/toolkit_records.h"
 
 namespace cardora::ui::kernel {
-
-using screen::colour_scheme;
-using screen::named_colours;
-using screen::screen_info;
 
 namespace {
 
@@ -51,10 +47,10 @@ void InvertInterior(const ButtonFace& face) {
 // Step 2 of the face: the edges one pixel in.
 void DrawFaceEdges(const ButtonFace& face) {
   const int x = face.left, y = face.top, r = face.right, b = face.bottom;
-  SolidLine(x + 1, y + 1, r - 1, y + 1, named_colours.White);
-  SolidLine(x + 1, y + 1, x + 1, b - 1, named_colours.White);
-  SolidLine(x + 2, b - 1, r - 1, b - 1, colour_scheme.ButtonShadow);
-  SolidLine(r - 1, y + 2, r - 1, b - 1, colour_scheme.ButtonShadow);
+  SolidLine(x + 1, y + 1, r - 1, y + 1, screen::Screen().named_colours.White);
+  SolidLine(x + 1, y + 1, x + 1, b - 1, screen::Screen().named_colours.White);
+  SolidLine(x + 2, b - 1, r - 1, b - 1, screen::Screen().colour_scheme.ButtonShadow);
+  SolidLine(r - 1, y + 2, r - 1, b - 1, screen::Screen().colour_scheme.ButtonShadow);
 }
 
 // One raised or etched edge `inset` pixels in.
@@ -68,8 +64,8 @@ void DrawBevelEdge(const ButtonFace& face, int inset, int32_t outline, int32_t r
 }
 
 void DrawBevel(const ButtonFace& face, int16_t bevel) {
-  const int32_t white = named_colours.White;
-  const int32_t shadow = colour_scheme.ButtonShadow;
+  const int32_t white = screen::Screen().named_colours.White;
+  const int32_t shadow = screen::Screen().colour_scheme.ButtonShadow;
   switch (bevel) {
     case 1:
       DrawBevelEdge(face, 3, shadow, white);
@@ -93,8 +89,8 @@ void DrawFocusRect(const ButtonFace& face, bool shown, int16_t bevel) {
   if (r <= x || b <= y) return;
   OutlineRect(x, y, r, b, face.face_colour);
   if (shown) {
-    screen::draw_state.LineStyle = screen::kLineStyleDotted;
-    OutlineRect(x, y, r, b, colour_scheme.Outlinecolr);
+    screen::Screen().draw_state.LineStyle = screen::kLineStyleDotted;
+    OutlineRect(x, y, r, b, screen::Screen().colour_scheme.Outlinecolr);
   } else {
     DrawBevel(face, bevel);
   }
@@ -106,7 +102,7 @@ std::string IconFilePath(const std::string& icon_file) {
   std::string name = TrimmedField(icon_file, icon_file.size());
   if (name.empty()) return name;
   if (!platform::host::HostFindCaseBlind(name).empty()) return name;
-  return screen::toolkit_paths.IconPath + name;
+  return screen::Screen().toolkit_paths.IconPath + name;
 }
 
 bool SameFace(const PressUnderWay& press, const ButtonFace& face) {
@@ -129,7 +125,7 @@ void PressLook(const ButtonFace& face) {
   PointerHidden pointer;
   const int x = face.left, y = face.top, r = face.right, b = face.bottom;
   screen::ScreenGet(x + 2, y + 2, r - 2, b - 2, press.Interior);
-  const int32_t outline = colour_scheme.Outlinecolr;
+  const int32_t outline = screen::Screen().colour_scheme.Outlinecolr;
   SolidLine(x + 2, b - 1, r - 1, b - 1, face.face_colour);
   SolidLine(r - 1, y + 2, r - 1, b - 1, face.face_colour);
   SolidLine(x + 1, y + 1, r - 1, y + 1, outline);
@@ -178,7 +174,7 @@ void ForgetOtherPress(const ButtonFace& face) {
 }
 
 void SelectButtonFont(const ButtonParams& params) {
-  if (params.FontNo != screen_info.FontNo) screen::FontSelect(params.FontNo);
+  if (params.FontNo != screen::Screen().screen_info.FontNo) screen::FontSelect(params.FontNo);
 }
 
 // Button's wait (step 4-6): returns the result; `clicked_off` tells whether it
@@ -258,7 +254,7 @@ int16_t ArrowButton(int x, int y, int16_t mode, const char* icon) {
   arrow.Y = static_cast<int16_t>(y);
   arrow.Width = arrow.Height = kArrowButtonSize - 1;
   arrow.Icon = kTrue;
-  arrow.IconFile = screen::toolkit_paths.IconPath + icon;
+  arrow.IconFile = screen::Screen().toolkit_paths.IconPath + icon;
   arrow.IconDX = arrow.IconDY = 5;
   arrow.Outline = kTrue;
   arrow.Bevel = 0;
@@ -280,14 +276,17 @@ int16_t ArrowButton(int x, int y, int16_t mode, const char* icon) {
 
 ButtonFace ButtonFaceOf(const ButtonParams& params, std::string_view text) {
   const int width = params.Width != 0 ? params.Width
-                                      : (static_cast<int>(text.size()) + 2) * screen_info.CharWidth;
-  const int height = params.Height != 0 ? params.Height : screen_info.CharHeight + 10;
+                                      : (static_cast<int>(text.size()) + 2) *
+                                            screen::Screen().screen_info.CharWidth;
+  const int height =
+      params.Height != 0 ? params.Height : screen::Screen().screen_info.CharHeight + 10;
   ButtonFace face;
   face.left = params.X;
   face.top = params.Y;
   face.right = params.X + width;
   face.bottom = params.Y + height;
-  face.face_colour = params.Colour > 0 ? params.Colour / 256 : colour_scheme.ButtonFace;
+  face.face_colour =
+      params.Colour > 0 ? params.Colour / 256 : screen::Screen().colour_scheme.ButtonFace;
   face.latch = params.Latch;
   return face;
 }
@@ -298,9 +297,10 @@ void ButtonFaceDraw(const ButtonParams& params, const ButtonFace& face, std::str
   const int width = face.right - face.left, height = face.bottom - face.top;
   FillRect(x, y, face.right, face.bottom, face.face_colour);
   if (params.FocusFrame == kTrue)
-    OutlineRect(x - 1, y - 1, face.right + 1, face.bottom + 1, colour_scheme.Outlinecolr);
+    OutlineRect(x - 1, y - 1, face.right + 1, face.bottom + 1,
+                screen::Screen().colour_scheme.Outlinecolr);
   if (params.Outline == kTrue)
-    OutlineRect(x, y, face.right, face.bottom, colour_scheme.Outlinecolr);
+    OutlineRect(x, y, face.right, face.bottom, screen::Screen().colour_scheme.Outlinecolr);
   DrawFaceEdges(face);
 
   bool icon_shown = false;
@@ -310,13 +310,13 @@ void ButtonFaceDraw(const ButtonParams& params, const ButtonFace& face, std::str
     if (screen::IconShow(IconFilePath(params.IconFile), x + params.IconDX, y + params.IconDY,
                          action) == 0) {
       icon_shown = !TrimmedField(params.IconFile, params.IconFile.size()).empty();
-      icon_width = screen::icon_info.width;
-      icon_height = screen::icon_info.height;
+      icon_width = screen::Screen().icon_info.width;
+      icon_height = screen::Screen().icon_info.height;
     }
   }
   if (!text.empty()) {
-    const int char_height = screen_info.CharHeight;
-    const int text_width = static_cast<int>(text.size()) * screen_info.CharWidth;
+    const int char_height = screen::Screen().screen_info.CharHeight;
+    const int text_width = static_cast<int>(text.size()) * screen::Screen().screen_info.CharWidth;
     int dx = Nearest((width - text_width) / 2.0);
     int dy = Nearest((height - char_height) / 2.0 + 1);
     if (icon_shown) {
@@ -329,8 +329,9 @@ void ButtonFaceDraw(const ButtonParams& params, const ButtonFace& face, std::str
       }
     }
     if (dx >= 0 && dy >= 0) {
-      const int32_t colour =
-          params.Colour > 0 ? params.Colour : named_colours.Black + 256 * face.face_colour;
+      const int32_t colour = params.Colour > 0
+                                 ? params.Colour
+                                 : screen::Screen().named_colours.Black + 256 * face.face_colour;
       int16_t hot_key = params.HotKey;
       screen::DrawTextXY(x + dx, y + dy, text, hot_key, colour);
     }
@@ -386,9 +387,10 @@ int16_t Button(std::string_view text) {
   HotAreaBlock& block = kernel.hot_area_block;
   SelectButtonFont(params);
   if (params.Width == 0)
-    params.Width =
-        static_cast<int16_t>((static_cast<int>(text.size()) + 2) * screen_info.CharWidth);
-  if (params.Height == 0) params.Height = static_cast<int16_t>(screen_info.CharHeight + 10);
+    params.Width = static_cast<int16_t>((static_cast<int>(text.size()) + 2) *
+                                        screen::Screen().screen_info.CharWidth);
+  if (params.Height == 0)
+    params.Height = static_cast<int16_t>(screen::Screen().screen_info.CharHeight + 10);
   const ButtonFace full = ButtonFaceOf(params, text);
   auto area_to_block = [&] {
     block.Left = static_cast<int16_t>(full.left);

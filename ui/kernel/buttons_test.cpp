@@ -14,8 +14,6 @@
 namespace cardora::ui::kernel {
 namespace {
 
-using screen::colour_scheme;
-
 class Buttons : public testing::KernelTest {
  protected:
   void SetUp() override {
@@ -63,8 +61,9 @@ TEST_F(Buttons, OkInTheEightByFourteenFontIs32By24) {
   EXPECT_EQ(Pixel(133, 110), 15) << "the window's background beside it";
   EXPECT_EQ(Pixel(110, 125), 15);
   EXPECT_EQ(Pixel(101, 101), 15) << "white top-left edge";
-  EXPECT_EQ(Pixel(131, 123), colour_scheme.ButtonShadow) << "shadow bottom-right edge";
-  EXPECT_EQ(Pixel(132, 124), colour_scheme.ButtonFace);
+  EXPECT_EQ(Pixel(131, 123), screen::Screen().colour_scheme.ButtonShadow)
+      << "shadow bottom-right edge";
+  EXPECT_EQ(Pixel(132, 124), screen::Screen().colour_scheme.ButtonFace);
   EXPECT_GT(CountColour(108, 106, 123, 119, 0), 20) << "the text, black";
 
   EXPECT_EQ(Button("OK"), 0);
@@ -140,7 +139,8 @@ TEST_F(Buttons, WithReturnWhileHeldAHeldPressReturnsAtOnceUntilTheRelease) {
     P().ReturnWhileHeld = kTrue;
     EXPECT_EQ(Run(100, 100), kExitNone) << "call " << call;
     EXPECT_EQ(Kernel().ButtonPressed, kTrue);
-    EXPECT_EQ(Pixel(101, 101), colour_scheme.Outlinecolr) << "the press look stays";
+    EXPECT_EQ(Pixel(101, 101), screen::Screen().colour_scheme.Outlinecolr)
+        << "the press look stays";
   }
   PushRelease();
   P().ReturnWhileHeld = kTrue;
@@ -158,13 +158,14 @@ TEST_F(Buttons, ThePressLookAndTheNormalLookGiveBackTheFace) {
   P().DrawButton = kTrue;
   Button("Delete");
   const std::vector<uint8_t> face = Frame();
-  const ButtonFace where{100, 100, 164, 124, colour_scheme.ButtonFace, 0};
+  const ButtonFace where{100, 100, 164, 124, screen::Screen().colour_scheme.ButtonFace, 0};
   PushPress(120, 110);
   ButtonParams& params = P();
   ASSERT_EQ(ButtonTrackPress(params, where, "Delete", true), PressOutcome::kHeld);
   EXPECT_NE(Frame(), face);
-  EXPECT_EQ(Pixel(101, 101), colour_scheme.Outlinecolr);
-  EXPECT_EQ(Pixel(163, 110), colour_scheme.ButtonFace) << "the right inner edge in the face colour";
+  EXPECT_EQ(Pixel(101, 101), screen::Screen().colour_scheme.Outlinecolr);
+  EXPECT_EQ(Pixel(163, 110), screen::Screen().colour_scheme.ButtonFace)
+      << "the right inner edge in the face colour";
   // The interior moved one pixel right and down.
   EXPECT_EQ(Pixel(121, 111), face[110 * 640 + 120]);
   PushRelease();
@@ -253,7 +254,7 @@ TEST_F(Buttons, AFocusFrameIsDrawnWhileWaitingAndGoneAfterwards) {
 }
 
 TEST_F(Buttons, ArrowButtonsShowTheirIconAndTrackAPress) {
-  screen::colour_scheme.ButtonFace = 7;
+  screen::Screen().colour_scheme.ButtonFace = 7;
   P().X = 11;  // the caller's block is left alone
   struct Arrow {
     int16_t (*routine)(int, int, int16_t);
@@ -264,9 +265,9 @@ TEST_F(Buttons, ArrowButtonsShowTheirIconAndTrackAPress) {
        {Arrow{ArrowButtonDown, kArrowDownIcon}, Arrow{ArrowButtonLeft, kArrowLeftIcon},
         Arrow{ArrowButtonRight, kArrowRightIcon}, Arrow{ArrowButtonUp, kArrowUpIcon}}) {
     EXPECT_EQ(arrow.routine(100, y, -1), 0);
-    EXPECT_EQ(Pixel(100, y), colour_scheme.Outlinecolr) << arrow.icon;
-    EXPECT_EQ(Pixel(118, y + 18), colour_scheme.Outlinecolr) << "19 x 19";
-    EXPECT_NE(Pixel(119, y + 18), colour_scheme.Outlinecolr);
+    EXPECT_EQ(Pixel(100, y), screen::Screen().colour_scheme.Outlinecolr) << arrow.icon;
+    EXPECT_EQ(Pixel(118, y + 18), screen::Screen().colour_scheme.Outlinecolr) << "19 x 19";
+    EXPECT_NE(Pixel(119, y + 18), screen::Screen().colour_scheme.Outlinecolr);
     int16_t width = 0, height = 0, kind = 0;
     screen::IconLastSize(width, height, kind);
     ASSERT_GT(width, 0) << arrow.icon;

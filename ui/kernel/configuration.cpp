@@ -17,6 +17,7 @@
 #include "platform/host/host_files.h"
 #include "ui/kernel/windows.h"
 #include "ui/screen/fonts.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel {
 
@@ -152,66 +153,48 @@ bool StartsWith(std::string_view line, std::string_view key) {
   return line.size() >= key.size() && line.substr(0, key.size()) == key;
 }
 
-void SetDefaults() {
-  named_colours = NamedColours{};
-  const NamedColours& n = named_colours;
-  ColourScheme& s = colour_scheme;
-  s = ColourScheme{};
-  s.DeskTopcolr = n.Brown;
-  s.Setpalette = -1;
-  s.Titlebarcolr = n.LightRed;
-  s.Titlebartextcolr = n.White;
-  s.InActTitlebarcolr = n.LightGrey;
-  s.InActTitlebartextcolr = n.Black;
-  s.ActDialogBoxcolr = n.White;
-  s.ActDialogBoxtextcolr = n.Black;
-  s.Controlcolr = n.White;
-  s.Controltextcolr = n.Black;
-  s.Statuscolr = n.LightGrey;
-  s.Highlightcolr = n.White + 256 * n.Black;
-  s.Bordercolr = n.LightRed;
-  s.InActBordercolr = n.LightGrey;
-  s.Outlinecolr = n.Black;
-  s.ChkBoxcolr = n.Black;
-  s.Workspacecolr = n.White;
-  s.Scrollbarcolr = n.DarkGrey;
-  s.PDMenucolr = n.White;
-  s.PDMenutextcolr = n.Black;
-  s.Borderwid = 3;
-  s.Mousewait = 8;
-  s.DefFontNum = 0;
-  s.DoubleClickTime = 6;
-  s.DeskTopFile.clear();
-  s.MoveSizeCheck = 0;
-
-  screen_info.ScreenMaxX = 639;
-  screen_info.ScreenMaxY = screen_info.ScreenMode == kScreenMode640x350 ? 349 : 479;
-  FontSelect(static_cast<int16_t>(s.DefFontNum));
-
-  toolkit_paths.TmpPath.clear();
-  toolkit_paths.HelpPath.clear();
-  toolkit_paths.DrvPath.clear();
-  toolkit_paths.IconPath = "./";
-  // "ICON/" when the current directory holds icons there.
-  std::string icon_dir = FindFile("ICON");
-  if (!icon_dir.empty() &&
-      platform::host::HostEntryKindOf(icon_dir) == platform::host::HostEntryKind::kDirectory) {
-    if (DIR* dir = opendir(icon_dir.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.size() > 4 && name[0] != '.') {
-          std::string_view ext = name.substr(name.size() - 4);
-          auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
-          if (ext.size() == 4 && ext[0] == '.' && upper(ext[1]) == 'I' && upper(ext[2]) == 'C' &&
-              upper(ext[3]) == 'N') {
-            toolkit_paths.IconPath = icon_dir + "/";
-            break;
-          }
+// "ICON/" when the current directory holds icon files there, else "./".
+std::string DefaultIconPath() {
+  const std::string icon_dir = FindFile("ICON");
+  if (icon_dir.empty() ||
+      platform::host::HostEntryKindOf(icon_dir) != platform::host::HostEntryKind::kDirectory) {
+    return "./";
+  }
+  std::string path = "./";
+  if (DIR* dir = opendir(icon_dir.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name.size() > 4 && name[0] != '.') {
+        std::string_view ext = name.substr(name.size() - 4);
+        auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+        if (ext[0] == '.' && upper(ext[1]) == 'I' && upper(ext[2]) == 'C' && upper(ext[3]) == 'N') {
+          path = icon_dir + "/";
+          break;
         }
       }
-      closedir(dir);
     }
+    closedir(dir);
   }
+  return path;
+}
+
+// The start-up values of the scheme, the named colours and the paths (the
+// defaults of their structs; the scheme's are the named colours' start-up
+// numbers), the settings file's directory kept; the screen's limits from its
+// mode; the default font selected.
+void SetDefaults() {
+  ScreenState& screen = Screen();
+  screen.named_colours = NamedColours{};
+  screen.colour_scheme = ColourScheme{};
+  ToolkitPaths paths;
+  paths.HomeDir = screen.toolkit_paths.HomeDir;
+  paths.IconPath = DefaultIconPath();
+  screen.toolkit_paths = paths;
+  ScreenInfo& info = screen.screen_info;
+  info.ScreenMaxX = platform::kScreenWidth - 1;
+  info.ScreenMaxY = info.ScreenMode == kScreenMode640x350 ? platform::kScreenHeightEga - 1
+                                                          : platform::kScreenHeightVga - 1;
+  FontSelect(static_cast<int16_t>(screen.colour_scheme.DefFontNum));
 }
 
 void ApplyLine(std::string_view line) {
@@ -219,10 +202,12 @@ void ApplyLine(std::string_view line) {
     const char* key;
     std::string* target;
   };
+  ToolkitPaths& paths = Screen().toolkit_paths;
+  ColourScheme& scheme = Screen().colour_scheme;
   const TextKey text_keys[] = {
-      {"TmpPath=", &toolkit_paths.TmpPath},         {"IconPath=", &toolkit_paths.IconPath},
-      {"HelpPath=", &toolkit_paths.HelpPath},       {"DrvPath=", &toolkit_paths.DrvPath},
-      {"DeskTopFile=", &colour_scheme.DeskTopFile},
+      {"TmpPath=", &paths.TmpPath},          {"IconPath=", &paths.IconPath},
+      {"HelpPath=", &paths.HelpPath},        {"DrvPath=", &paths.DrvPath},
+      {"DeskTopFile=", &scheme.DeskTopFile},
   };
   for (const auto& key : text_keys) {
     if (StartsWith(line, key.key)) {
@@ -233,7 +218,7 @@ void ApplyLine(std::string_view line) {
   for (const auto& key : kNumericKeys) {
     if (!StartsWith(line, key.key)) continue;
     int32_t value = NumericValue(line.substr(std::char_traits<char>::length(key.key)));
-    colour_scheme.*key.field = value;
+    scheme.*key.field = value;
     if (key.field == &ColourScheme::DefFontNum) FontSelect(static_cast<int16_t>(value));
     return;
   }
@@ -273,7 +258,7 @@ bool ReadSettings(std::FILE* file) {
 
 std::string LocateSettingsFile() {
   std::string current = CurrentDirectory();
-  toolkit_paths.HomeDir = current;
+  Screen().toolkit_paths.HomeDir = current;
   std::string here = FindFile(current + kSettingsFileName);
   if (!here.empty()) return here;
   struct Choice {
@@ -290,8 +275,8 @@ std::string LocateSettingsFile() {
     while (!trimmed.empty() && trimmed.back() == ' ')
       trimmed.remove_suffix(1);
     if (trimmed.empty()) continue;
-    toolkit_paths.HomeDir = WithSlash(PortPath(trimmed));
-    std::string file = toolkit_paths.HomeDir + choice.file;
+    Screen().toolkit_paths.HomeDir = WithSlash(PortPath(trimmed));
+    std::string file = Screen().toolkit_paths.HomeDir + choice.file;
     std::string found = FindFile(file);
     return found.empty() ? file : found;
   }
@@ -314,9 +299,10 @@ int16_t IniRead(const std::string& file_name) {
       return kIniCannotOpen;
     }
   }
-  ColourScheme& s = colour_scheme;
+  ColourScheme& s = Screen().colour_scheme;
+  const NamedColours& named_colours = Screen().named_colours;
   // An empty icon path is the current directory, not the root.
-  std::string& icon = toolkit_paths.IconPath;
+  std::string& icon = Screen().toolkit_paths.IconPath;
   if (icon.empty()) icon = "./";
   if (icon.back() != ':' && icon.back() != '/') icon += '/';
   s.Borderwid = std::clamp(s.Borderwid, 2, 8);
@@ -335,13 +321,13 @@ int16_t IniRead(const std::string& file_name) {
 }
 
 void PaletteStandard() {
-  if (screen_info.ScreenMode != kScreenMode640x480) return;
+  if (Screen().screen_info.ScreenMode != kScreenMode640x480) return;
   platform::GraphicsScreen& graphics = platform::CurrentDisplay().Graphics();
   for (int i = 0; i < 16; ++i) {
     graphics.SetPaletteEntry(i, kStandardPalette[i].red, kStandardPalette[i].green,
                              kStandardPalette[i].blue);
   }
-  NamedColours& n = named_colours;
+  NamedColours& n = Screen().named_colours;
   n.Black = 0;
   n.Magenta = 1;
   n.Green = 2;

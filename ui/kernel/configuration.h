@@ -1,6 +1,7 @@
 // The toolkit's settings: locating and reading the settings file ("ZEPH.INI",
-// older name "QXIN.INI") into the module-wide records of
-// ui/screen/toolkit_records.h, and the standard palette.
+// older name "QXIN.INI") into the screen layer's records
+// (ui/screen/screen_state.h: Screen().colour_scheme, ...), and the standard
+// palette.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,10 @@ inline constexpr int16_t kIniCannotOpen = 51;  // the file exists but does not o
 // Finds the settings file: "ZEPH.INI" in the current directory; else the
 // directory named by the environment variable "ZEPH" (blanks trimmed) with
 // "ZEPH.INI"; else the directory named by "QXININI" with "QXIN.INI"; else
-// none. Sets toolkit_paths.HomeDir to the directory looked in (always ending
-// in "/"; the current directory when no variable applies) and returns the
-// file's path, or "" when no file is to be read. A name that differs only in
-// letter case is found too.
+// none. Sets Screen().toolkit_paths.HomeDir to the directory looked in
+// (always ending in "/"; the current directory when no variable applies) and
+// returns the file's path, or "" when no file is to be read. A name that
+// differs only in letter case is found too.
 std::string LocateSettingsFile();
 
 // Sets every default of the colour scheme, the named colours, the screen

@@ -11,6 +11,7 @@
 
 #include "platform/headless_display.h"
 #include "ui/kernel/kernel_state.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel {
 
@@ -33,8 +34,8 @@ class Configuration : public ::testing::Test {
     display->SetMode(platform::kModeVga);
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
-    ResetToolkitRecords();
-    screen_info.ScreenMode = kScreenMode640x480;
+    ScreenReset();
+    Screen().screen_info.ScreenMode = kScreenMode640x480;
   }
   void TearDown() override {
     KernelReset();
@@ -63,25 +64,25 @@ TEST_F(Configuration, TrailingBlanksAndAFinalCtrlZStillSetTheirKeys) {
   EXPECT_EQ(Read("[Colours]\r\nTitlebarcolr=9   \r\n  Borderwid=5\t \r\n"
                  "; a comment\r\nDoubleClickTime=10\x1A"),
             kIniRead);
-  EXPECT_EQ(colour_scheme.Titlebarcolr, 9);
-  EXPECT_EQ(colour_scheme.Borderwid, 5);
-  EXPECT_EQ(colour_scheme.DoubleClickTime, 10);
+  EXPECT_EQ(Screen().colour_scheme.Titlebarcolr, 9);
+  EXPECT_EQ(Screen().colour_scheme.Borderwid, 5);
+  EXPECT_EQ(Screen().colour_scheme.DoubleClickTime, 10);
   // Lines ended by LF alone, as Linux editors write them, read the same way.
   EXPECT_EQ(Read("Titlebarcolr=4\nStatuscolr=1\n"), kIniRead);
-  EXPECT_EQ(colour_scheme.Titlebarcolr, 4);
-  EXPECT_EQ(colour_scheme.Statuscolr, 1);
+  EXPECT_EQ(Screen().colour_scheme.Titlebarcolr, 4);
+  EXPECT_EQ(Screen().colour_scheme.Statuscolr, 1);
   // Nothing after a Ctrl-Z is read.
   EXPECT_EQ(Read("Statuscolr=2\r\n\x1AStatuscolr=3\r\n"), kIniRead);
-  EXPECT_EQ(colour_scheme.Statuscolr, 2);
+  EXPECT_EQ(Screen().colour_scheme.Statuscolr, 2);
 }
 
 TEST_F(Configuration, KeysMatchOnlyAsWrittenAndTheLastOneCounts) {
   Read("titlebarcolr=3\r\nTITLEBARCOLR=3\r\nTitlebarcolr =3\r\n");
-  EXPECT_EQ(colour_scheme.Titlebarcolr, 12) << "other spellings are ignored";
+  EXPECT_EQ(Screen().colour_scheme.Titlebarcolr, 12) << "other spellings are ignored";
   Read("Titlebarcolr=3\r\nInActTitlebarcolr=1\r\nTitlebarcolr=5\r\n");
-  EXPECT_EQ(colour_scheme.Titlebarcolr, 5);
-  EXPECT_EQ(colour_scheme.InActTitlebarcolr, 1);
-  EXPECT_EQ(colour_scheme.Titlebartextcolr, 15);
+  EXPECT_EQ(Screen().colour_scheme.Titlebarcolr, 5);
+  EXPECT_EQ(Screen().colour_scheme.InActTitlebarcolr, 1);
+  EXPECT_EQ(Screen().colour_scheme.Titlebartextcolr, 15);
 }
 
 TEST_F(Configuration, ClampedKeysAndNumbers) {
@@ -112,78 +113,78 @@ TEST_F(Configuration, ClampedKeysAndNumbers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Read(std::string(c.line) + "\r\n"), kIniRead);
-    EXPECT_EQ(colour_scheme.*c.field, c.expected) << c.line;
+    EXPECT_EQ(Screen().colour_scheme.*c.field, c.expected) << c.line;
   }
 }
 
 TEST_F(Configuration, SetpaletteZeroOrFiveLeavesTheAdaptersPalette) {
   for (const char* text : {"Setpalette=0\r\n", "Setpalette=5\r\n"}) {
     display_->Graphics().ResetPalette();
-    ResetToolkitRecords();
-    screen_info.ScreenMode = kScreenMode640x480;
+    ScreenReset();
+    Screen().screen_info.ScreenMode = kScreenMode640x480;
     Read(text);
     EXPECT_EQ(display_->Graphics().CurrentPalette(), platform::StandardVgaPalette()) << text;
-    EXPECT_EQ(named_colours.Blue, 1);
-    EXPECT_EQ(colour_scheme.Setpalette, 0);
+    EXPECT_EQ(Screen().named_colours.Blue, 1);
+    EXPECT_EQ(Screen().colour_scheme.Setpalette, 0);
   }
   // Absent (or -1): the toolkit's palette, and the names follow it.
   Read("");
   EXPECT_EQ(display_->Graphics().GetPaletteEntry(1), (platform::PaletteEntry{31, 0, 0}));
   EXPECT_EQ(display_->Graphics().GetPaletteEntry(7), (platform::PaletteEntry{47, 47, 47}));
   EXPECT_EQ(display_->Graphics().GetPaletteEntry(12), (platform::PaletteEntry{0, 0, 63}));
-  EXPECT_EQ(named_colours.Blue, 4);
-  EXPECT_EQ(named_colours.Yellow, 11);
-  EXPECT_EQ(named_colours.LightGrey, 7);
+  EXPECT_EQ(Screen().named_colours.Blue, 4);
+  EXPECT_EQ(Screen().named_colours.Yellow, 11);
+  EXPECT_EQ(Screen().named_colours.LightGrey, 7);
   // The scheme's defaults are the same numbers in both cases.
-  EXPECT_EQ(colour_scheme.Titlebarcolr, 12);
-  EXPECT_EQ(colour_scheme.DeskTopcolr, 6);
-  EXPECT_EQ(colour_scheme.ButtonFace, 7);
-  EXPECT_EQ(colour_scheme.ButtonShadow, 8);
+  EXPECT_EQ(Screen().colour_scheme.Titlebarcolr, 12);
+  EXPECT_EQ(Screen().colour_scheme.DeskTopcolr, 6);
+  EXPECT_EQ(Screen().colour_scheme.ButtonFace, 7);
+  EXPECT_EQ(Screen().colour_scheme.ButtonShadow, 8);
   // Only in the 640x480 mode.
   display_->Graphics().ResetPalette();
-  screen_info.ScreenMode = kScreenMode640x350;
+  Screen().screen_info.ScreenMode = kScreenMode640x350;
   Read("");
   EXPECT_EQ(display_->Graphics().CurrentPalette(), platform::StandardVgaPalette());
-  EXPECT_EQ(screen_info.ScreenMaxY, 349);
+  EXPECT_EQ(Screen().screen_info.ScreenMaxY, 349);
 }
 
 TEST_F(Configuration, PathsAndDerivedValues) {
   Read(
       "IconPath=C:\\ICONS\r\nTmpPath=/var/tmp \r\nHelpPath=help\\\r\nDrvPath=x\r\n"
       "DeskTopFile=pics\\desk.gif\r\nActDialogBoxcolr=3\r\nActDialogBoxtextcolr=14\r\n");
-  EXPECT_EQ(toolkit_paths.IconPath, "C:/ICONS/");
-  EXPECT_EQ(toolkit_paths.TmpPath, "/var/tmp");
-  EXPECT_EQ(toolkit_paths.HelpPath, "help/");
-  EXPECT_EQ(toolkit_paths.DrvPath, "x");
-  EXPECT_EQ(colour_scheme.DeskTopFile, "pics/desk.gif");
-  EXPECT_EQ(colour_scheme.TextFore, 14);
-  EXPECT_EQ(colour_scheme.TextBack, 3);
+  EXPECT_EQ(Screen().toolkit_paths.IconPath, "C:/ICONS/");
+  EXPECT_EQ(Screen().toolkit_paths.TmpPath, "/var/tmp");
+  EXPECT_EQ(Screen().toolkit_paths.HelpPath, "help/");
+  EXPECT_EQ(Screen().toolkit_paths.DrvPath, "x");
+  EXPECT_EQ(Screen().colour_scheme.DeskTopFile, "pics/desk.gif");
+  EXPECT_EQ(Screen().colour_scheme.TextFore, 14);
+  EXPECT_EQ(Screen().colour_scheme.TextBack, 3);
   Read("IconPath=A:\r\n");
-  EXPECT_EQ(toolkit_paths.IconPath, "A:");
+  EXPECT_EQ(Screen().toolkit_paths.IconPath, "A:");
   Read("IconPath=\r\n");
-  EXPECT_EQ(toolkit_paths.IconPath, "./") << "an empty path is the current directory";
+  EXPECT_EQ(Screen().toolkit_paths.IconPath, "./") << "an empty path is the current directory";
   // Defaults: "./", or "ICON/" when icons lie there.
   Read("");
-  EXPECT_EQ(toolkit_paths.IconPath, "./");
-  EXPECT_TRUE(colour_scheme.DeskTopFile.empty());
+  EXPECT_EQ(Screen().toolkit_paths.IconPath, "./");
+  EXPECT_TRUE(Screen().colour_scheme.DeskTopFile.empty());
   mkdir((dir_ + "/ICON").c_str(), 0755);
   Read("");
-  EXPECT_EQ(toolkit_paths.IconPath, "./") << "an empty ICON directory does not count";
+  EXPECT_EQ(Screen().toolkit_paths.IconPath, "./") << "an empty ICON directory does not count";
   Write(dir_ + "/ICON/arrow.icn", "x");
   Read("");
-  EXPECT_EQ(toolkit_paths.IconPath, "ICON/");
+  EXPECT_EQ(Screen().toolkit_paths.IconPath, "ICON/");
 }
 
 TEST_F(Configuration, LongLinesDefaultFontAndTheWindowSetup) {
   // A line longer than 255 bytes: the rest is read as the next line.
   Read(std::string(255, ' ') + "Statuscolr=3\r\n");
-  EXPECT_EQ(colour_scheme.Statuscolr, 3);
+  EXPECT_EQ(Screen().colour_scheme.Statuscolr, 3);
   Read("DefFontNum=4\r\n");
-  EXPECT_EQ(screen_info.FontNo, 4);
-  EXPECT_EQ(screen_info.CharHeight, 8);
+  EXPECT_EQ(Screen().screen_info.FontNo, 4);
+  EXPECT_EQ(Screen().screen_info.CharHeight, 8);
   Read("");
-  EXPECT_EQ(screen_info.FontNo, 0) << "the default font comes back";
-  EXPECT_EQ(screen_info.CharHeight, 16);
+  EXPECT_EQ(Screen().screen_info.FontNo, 0) << "the default font comes back";
+  EXPECT_EQ(Screen().screen_info.CharHeight, 16);
   // Last, the window table's entry 0 is the whole screen and the hot-area
   // block is idle.
   Kernel().win_table[0].Right = 100;
@@ -203,15 +204,15 @@ TEST_F(Configuration, BinaryGarbageReadsAsUnknownLines) {
     if (i % 997 == 0) garbage += "Borderwid=" + std::to_string(static_cast<int32_t>(seed)) + "\r";
   }
   EXPECT_EQ(Read(garbage), kIniRead);
-  EXPECT_GE(colour_scheme.Borderwid, 2);
-  EXPECT_LE(colour_scheme.Borderwid, 8);
+  EXPECT_GE(Screen().colour_scheme.Borderwid, 2);
+  EXPECT_LE(Screen().colour_scheme.Borderwid, 8);
 }
 
 TEST_F(Configuration, AFileThatExistsButDoesNotOpenGives51) {
   ASSERT_EQ(mkdir((dir_ + "/ZEPH.INI").c_str(), 0755), 0);
-  colour_scheme.Titlebarcolr = 1;
+  Screen().colour_scheme.Titlebarcolr = 1;
   EXPECT_EQ(IniRead(dir_ + "/ZEPH.INI"), kIniCannotOpen);
-  EXPECT_EQ(colour_scheme.Titlebarcolr, 12) << "the defaults are set";
+  EXPECT_EQ(Screen().colour_scheme.Titlebarcolr, 12) << "the defaults are set";
   // No file at all: defaults, 13.
   EXPECT_EQ(IniRead(dir_ + "/nothing/ZEPH.INI"), kIniRead);
   EXPECT_EQ(IniRead(""), kIniRead);
@@ -227,12 +228,12 @@ TEST_F(Configuration, LocatingTheSettingsFile) {
   Write(qxin + "/ZEPH.INI", "Statuscolr=9\r\n");  // not the name looked for there
 
   EXPECT_EQ(LocateSettingsFile(), "");
-  EXPECT_EQ(toolkit_paths.HomeDir, dir_ + "/");
+  EXPECT_EQ(Screen().toolkit_paths.HomeDir, dir_ + "/");
 
   for (const std::string& value : {zeph, zeph + "/", "  " + zeph + " "}) {
     setenv("ZEPH", value.c_str(), 1);
     EXPECT_EQ(LocateSettingsFile(), zeph + "/ZEPH.INI") << value;
-    EXPECT_EQ(toolkit_paths.HomeDir, zeph + "/");
+    EXPECT_EQ(Screen().toolkit_paths.HomeDir, zeph + "/");
   }
   setenv("QXININI", qxin.c_str(), 1);
   EXPECT_EQ(LocateSettingsFile(), zeph + "/ZEPH.INI") << "ZEPH comes before QXININI";
@@ -240,10 +241,10 @@ TEST_F(Configuration, LocatingTheSettingsFile) {
   for (const std::string& value : {qxin, qxin + "/"}) {
     setenv("QXININI", value.c_str(), 1);
     EXPECT_EQ(LocateSettingsFile(), qxin + "/QXIN.INI") << value;
-    EXPECT_EQ(toolkit_paths.HomeDir, qxin + "/");
+    EXPECT_EQ(Screen().toolkit_paths.HomeDir, qxin + "/");
   }
   IniRead(LocateSettingsFile());
-  EXPECT_EQ(colour_scheme.Statuscolr, 2);
+  EXPECT_EQ(Screen().colour_scheme.Statuscolr, 2);
 
   // A variable naming a directory without the file still names the file.
   setenv("ZEPH", (dir_ + "/empty").c_str(), 1);
@@ -254,10 +255,10 @@ TEST_F(Configuration, LocatingTheSettingsFile) {
   setenv("ZEPH", zeph.c_str(), 1);
   Write(dir_ + "/ZEPH.INI", "Statuscolr=4\r\n");
   EXPECT_EQ(LocateSettingsFile(), dir_ + "/ZEPH.INI");
-  EXPECT_EQ(toolkit_paths.HomeDir, dir_ + "/");
+  EXPECT_EQ(Screen().toolkit_paths.HomeDir, dir_ + "/");
   IniRead(LocateSettingsFile());
-  EXPECT_EQ(colour_scheme.Statuscolr, 4);
-  EXPECT_EQ(toolkit_paths.HomeDir, dir_ + "/") << "IniRead keeps HomeDir";
+  EXPECT_EQ(Screen().colour_scheme.Statuscolr, 4);
+  EXPECT_EQ(Screen().toolkit_paths.HomeDir, dir_ + "/") << "IniRead keeps HomeDir";
 
   // A name in another letter case is found.
   unlink((dir_ + "/ZEPH.INI").c_str());

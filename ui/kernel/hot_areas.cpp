@@ -2,11 +2,9 @@
 
 #include "ui/kernel/input.h"
 #include "ui/kernel/windows.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel {
-
-using screen::colour_scheme;
 
 namespace {
 
@@ -127,7 +125,7 @@ int16_t HitTest(KernelState& kernel) {
   const int y = block.MouseY;
   const bool title_bar = top.NoTitleBar == 0;
   const int z = top.NoCloseBox == 0 ? 20 : 3;
-  const int b = kernel.win_params.BorderStyle == 0 ? colour_scheme.Borderwid : 0;
+  const int b = kernel.win_params.BorderStyle == 0 ? screen::Screen().colour_scheme.Borderwid : 0;
 
   auto in_drag_zone = [&](int px, int py) {
     return top.Left + z + b < px && px < top.Right - b && top.Top + b + 2 < py &&
@@ -139,9 +137,9 @@ int16_t HitTest(KernelState& kernel) {
       Refuse();
       return kHotNoHit;
     }
-    if (colour_scheme.MoveSizeCheck == 0) {
+    if (screen::Screen().colour_scheme.MoveSizeCheck == 0) {
       drag = true;
-    } else if (colour_scheme.MoveSizeCheck == -1) {
+    } else if (screen::Screen().colour_scheme.MoveSizeCheck == -1) {
       while (!InputClosed()) {
         platform::MouseStatus mouse = MouseRead();
         if (!in_drag_zone(mouse.x, mouse.y)) break;
@@ -163,7 +161,7 @@ int16_t HitTest(KernelState& kernel) {
     }
   }
 
-  const int bw = colour_scheme.Borderwid;
+  const int bw = screen::Screen().colour_scheme.Borderwid;
   const bool close_zone = title_bar && top.Left + bw < x && x < top.Left + bw + z &&
                           top.Top + bw < y && y < top.Top + bw + 20;
   if (!close_zone) return HitArea(kernel, x, y);

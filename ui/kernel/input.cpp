@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "ui/kernel/kernel_state.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel {
 
@@ -73,8 +73,8 @@ int16_t DoubleClickTest(int left, int top, int right, int bottom, int button) {
     return 0;
   KernelState& kernel = Kernel();
   const int32_t now = display.Clock().Ticks();
-  if (kernel.DoubleClickArmed &&
-      TicksBetween(kernel.DoubleClickStart, now) <= screen::colour_scheme.DoubleClickTime) {
+  if (kernel.DoubleClickArmed && TicksBetween(kernel.DoubleClickStart, now) <=
+                                     screen::Screen().colour_scheme.DoubleClickTime) {
     kernel.DoubleClickArmed = false;
     return kTrue;
   }
@@ -119,7 +119,7 @@ bool MouseRepeat::Due() {
     return true;
   }
   const int32_t now = CurrentDisplay().Clock().Ticks();
-  if (TicksBetween(start_, now) < screen::colour_scheme.Mousewait) return false;
+  if (TicksBetween(start_, now) < screen::Screen().colour_scheme.Mousewait) return false;
   if (now == last_) return false;
   last_ = now;
   return true;

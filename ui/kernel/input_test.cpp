@@ -96,7 +96,7 @@ TEST_F(Input, ADoubleClickAcrossMidnight) {
 }
 
 TEST_F(Input, MouseRepeatWaitsMousewaitTicksThenOncePerTick) {
-  screen::colour_scheme.Mousewait = 8;
+  screen::Screen().colour_scheme.Mousewait = 8;
   display().Clock().Set(100);
   MouseRepeat repeat;
   repeat.Start();

@@ -22,10 +22,7 @@
 #include "ui/kernel/kernel_state.h"
 #include "ui/kernel/windows.h"
 #include "ui/screen/drawing.h"
-#include "ui/screen/fonts.h"
-#include "ui/screen/picture_show.h"
-#include "ui/screen/screen_save_area.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel::testing {
 
@@ -36,13 +33,9 @@ class KernelTest : public ::testing::Test {
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
     ASSERT_TRUE(display_->SetMode(platform::kModeVga));
-    screen::ResetToolkitRecords();
-    screen::screen_info.ScreenMode = screen::kScreenMode640x480;
-    screen::ResetDrawState();
-    screen::ResetScreenSaveAreas();
-    screen::ResetIconInfo();
+    screen::ScreenReset();
+    screen::Screen().screen_info.ScreenMode = screen::kScreenMode640x480;
     services::MemFreeAll();
-    screen::ResetFonts();
     KernelReset();
     ASSERT_EQ(IniRead(""), kIniRead);
     display_->Mouse().Reset();
@@ -51,7 +44,7 @@ class KernelTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    screen::ResetScreenSaveAreas();
+    screen::ScreenReset();
     services::MemFreeAll();
     KernelReset();
   }

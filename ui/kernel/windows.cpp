@@ -9,14 +9,11 @@
 #include "ui/screen/drawing.h"
 #include "ui/screen/fonts.h"
 #include "ui/screen/screen_save_area.h"
+#include "ui/screen/screen_state.h"
 #include "ui/screen/shapes_3d.h"
 #include "ui/screen/text_drawing.h"
-#include "ui/screen/toolkit_records.h"
 
 namespace cardora::ui::kernel {
-
-using screen::colour_scheme;
-using screen::named_colours;
 
 namespace {
 
@@ -27,7 +24,7 @@ constexpr int kCloseBoxSize = 16;
 // at its end.
 class FontForTitle {
  public:
-  FontForTitle() : saved_(screen::screen_info.FontNo) { screen::FontSelect(kTitleFont); }
+  FontForTitle() : saved_(screen::Screen().screen_info.FontNo) { screen::FontSelect(kTitleFont); }
   ~FontForTitle() { screen::FontSelect(saved_); }
   FontForTitle(const FontForTitle&) = delete;
   FontForTitle& operator=(const FontForTitle&) = delete;
@@ -37,7 +34,7 @@ class FontForTitle {
 };
 
 int BorderWidthFor(int16_t border_style) {
-  return border_style == 0 ? colour_scheme.Borderwid : 0;
+  return border_style == 0 ? screen::Screen().colour_scheme.Borderwid : 0;
 }
 
 // The border and title bar of the window at level WinCount in the active or
@@ -46,9 +43,10 @@ void RedrawTopWindow(bool active) {
   KernelState& kernel = Kernel();
   const WinTableEntry entry = kernel.win_table[kernel.hot_area_block.WinCount];
   if (entry.BorderStyle == 0) {
-    int16_t width = static_cast<int16_t>(colour_scheme.Borderwid);
+    int16_t width = static_cast<int16_t>(screen::Screen().colour_scheme.Borderwid);
     WinFrame(entry.Left, entry.Top, entry.Right, entry.Bottom, width,
-             active ? colour_scheme.Bordercolr : colour_scheme.InActBordercolr);
+             active ? screen::Screen().colour_scheme.Bordercolr
+                    : screen::Screen().colour_scheme.InActBordercolr);
   }
   if (entry.NoTitleBar == 0) {
     WinTitleBar(entry.Left, entry.Top, entry.Right, entry.Bottom,
@@ -59,24 +57,24 @@ void RedrawTopWindow(bool active) {
 void DrawCloseBoxFace(int x, int y, bool pressed) {
   const int right = x + kCloseBoxSize - 1;
   const int bottom = y + kCloseBoxSize - 1;
-  const int32_t black = named_colours.Black;
+  const int32_t black = screen::Screen().named_colours.Black;
   const int shift = pressed ? 1 : 0;
   if (pressed) {
-    FillRect(x, y, right, bottom, colour_scheme.ButtonFace);
+    FillRect(x, y, right, bottom, screen::Screen().colour_scheme.ButtonFace);
     OutlineRect(x, y, right, bottom, black);
     SolidLine(x + 1, y + 1, right - 1, y + 1, black);
     SolidLine(x + 1, y + 1, x + 1, bottom - 1, black);
   } else {
     screen::DrawPanel3D(x, y, kCloseBoxSize - 1, kCloseBoxSize - 1, 0, kTrue,
-                        int32_t{colour_scheme.ButtonFace});
+                        int32_t{screen::Screen().colour_scheme.ButtonFace});
   }
   FillRect(x + 4 + shift, y + 7 + shift, x + 12 + shift, y + 8 + shift, black);
   SolidLine(x + 4 + shift, y + 9 + shift, x + 12 + shift, y + 9 + shift,
-            colour_scheme.ButtonShadow);
+            screen::Screen().colour_scheme.ButtonShadow);
 }
 
 void XorOutline(int left, int top, int right, int bottom) {
-  screen::draw_state.PlaneOp = 3;
+  screen::Screen().draw_state.PlaneOp = 3;
   OutlineRect(left, top, right, bottom, kDragOutlineColour);
 }
 
@@ -85,7 +83,7 @@ void XorOutline(int left, int top, int right, int bottom) {
 int SnappedLeft(int left, int width) {
   const int remainder = ((left % 8) + 8) % 8;
   int snapped = remainder <= 4 ? left - remainder : left + 8 - remainder;
-  const int max_x = screen::screen_info.ScreenMaxX;
+  const int max_x = screen::Screen().screen_info.ScreenMaxX;
   if (snapped + width > max_x) snapped = ((max_x - width) / 8) * 8;
   return std::max(snapped, 0);
 }
@@ -146,9 +144,9 @@ int16_t WinOpen() {
   entry = WinTableEntry{};
   entry.Title = TrimmedField(params.Title, kTitleLength);
   const bool panel = params.Kind == -1 || params.Kind == -2;
-  entry.ClientColour = panel                   ? colour_scheme.PanelColour
+  entry.ClientColour = panel                   ? screen::Screen().colour_scheme.PanelColour
                        : params.BackColour > 0 ? params.BackColour
-                                               : colour_scheme.ActDialogBoxcolr;
+                                               : screen::Screen().colour_scheme.ActDialogBoxcolr;
 
   const WindowGeometry g =
       WindowGeometryOf(params.Left, params.Top, params.Right, params.Bottom, params.BorderStyle);
@@ -163,19 +161,21 @@ int16_t WinOpen() {
     screen::DrawPanel3D(params.Left + b, params.Top + b + 20 - raise,
                         params.Right - params.Left - 2 * b,
                         params.Bottom - params.Top - 2 * b - 20 + raise, 0, kTrue,
-                        int32_t{colour_scheme.PanelColour});
+                        int32_t{screen::Screen().colour_scheme.PanelColour});
   } else {
     FillRect(g.client_left, g.client_top, g.client_right, g.client_bottom, entry.ClientColour);
     if (params.NoTitleBar == 0) {
       SolidLine(g.client_left, g.title_line_y, g.client_right, g.title_line_y,
-                colour_scheme.Outlinecolr);
+                screen::Screen().colour_scheme.Outlinecolr);
     }
   }
   if (params.BorderStyle == 0) {
     WinFrame(params.Left, params.Top, params.Right, params.Bottom,
-             static_cast<int16_t>(colour_scheme.Borderwid), colour_scheme.Bordercolr);
+             static_cast<int16_t>(screen::Screen().colour_scheme.Borderwid),
+             screen::Screen().colour_scheme.Bordercolr);
   } else if (params.BorderStyle == -1) {
-    OutlineRect(params.Left, params.Top, params.Right, params.Bottom, colour_scheme.Outlinecolr);
+    OutlineRect(params.Left, params.Top, params.Right, params.Bottom,
+                screen::Screen().colour_scheme.Outlinecolr);
   }
 
   (void)HotAreasCommand(kHotRecordWindow);
@@ -237,19 +237,21 @@ void WinTitleBar(int left, int top, int right, int bottom, int16_t state, std::s
   const int start = g.title_left + (close_box ? 19 : 1);
   if (state != kTitleTextOnly) {
     FillRect(g.title_left, g.title_top, g.title_right, g.title_bottom,
-             colour_scheme.ActDialogBoxcolr);
+             screen::Screen().colour_scheme.ActDialogBoxcolr);
     if (close_box) WinCloseBox(g.close_box_x, g.close_box_y, int16_t{kCloseBoxDraw});
   }
   const bool inactive = state == kTitleInactive;
-  const int32_t bar = inactive ? colour_scheme.InActTitlebarcolr : colour_scheme.Titlebarcolr;
-  const int32_t text_colour =
-      (inactive ? colour_scheme.InActTitlebartextcolr : colour_scheme.Titlebartextcolr) + 256 * bar;
+  const int32_t bar = inactive ? screen::Screen().colour_scheme.InActTitlebarcolr
+                               : screen::Screen().colour_scheme.Titlebarcolr;
+  const int32_t text_colour = (inactive ? screen::Screen().colour_scheme.InActTitlebartextcolr
+                                        : screen::Screen().colour_scheme.Titlebartextcolr) +
+                              256 * bar;
   const int bar_left = start + 1;
   const int bar_right = g.title_right - 2;
   FillRect(bar_left, g.title_top + 2, bar_right, g.title_bottom - 2, bar);
 
   std::string text = TrimmedField(title, kTitleLength);
-  const int char_width = screen::screen_info.CharWidth;
+  const int char_width = screen::Screen().screen_info.CharWidth;
   const int text_width = static_cast<int>(text.size()) * char_width;
   int x = 0;
   if (entry.TitleAlign == -1) {
@@ -268,11 +270,11 @@ void WinTitleBar(int left, int top, int right, int bottom, int16_t state, std::s
     entry.Title = TrimmedField(title, kTitleLength);
   } else if (entry.TitleStyle == 0) {
     OutlineRect(start, g.title_top + 1, g.title_right - 1, g.title_bottom - 1,
-                colour_scheme.Outlinecolr);
+                screen::Screen().colour_scheme.Outlinecolr);
   } else if (entry.TitleStyle == -1) {
     OutlineRect(start, g.title_top + 1, g.title_right - 1, g.title_bottom - 1, bar);
     SolidLine(g.title_left, g.title_line_y, g.title_right, g.title_line_y,
-              colour_scheme.Outlinecolr);
+              screen::Screen().colour_scheme.Outlinecolr);
   }
   if (kernel.win_params.KeepParams != kTrue) kernel.win_params.TitleAlign = 0;
 }
@@ -281,7 +283,7 @@ void WinFrame(int left, int top, int right, int bottom, int16_t& width, int32_t 
   const bool marks = width > 0;
   if (width < 0) width = static_cast<int16_t>(-width);
   const int w = width;
-  const int32_t outline = colour_scheme.Outlinecolr;
+  const int32_t outline = screen::Screen().colour_scheme.Outlinecolr;
   OutlineRect(left, top, right, bottom, outline);
   if (w == 0) return;
   if (w > 1) {
@@ -328,14 +330,14 @@ int16_t WinCloseBox(int x, int y, int16_t& mode) {
 }
 
 void WinClearClient(int left, int top, int right, int bottom, int32_t& colour) {
-  FillRect(left + 1, top + 20, right - 1, bottom - 1, colour_scheme.Workspacecolr);
-  colour = colour_scheme.Workspacecolr;
+  FillRect(left + 1, top + 20, right - 1, bottom - 1, screen::Screen().colour_scheme.Workspacecolr);
+  colour = screen::Screen().colour_scheme.Workspacecolr;
 }
 
 int16_t WinDragOutline(int16_t& left, int16_t& top, int16_t& right, int16_t& bottom) {
   platform::Display& display = platform::CurrentDisplay();
-  const int max_x = screen::screen_info.ScreenMaxX;
-  const int max_y = screen::screen_info.ScreenMaxY;
+  const int max_x = screen::Screen().screen_info.ScreenMaxX;
+  const int max_y = screen::Screen().screen_info.ScreenMaxY;
   // The grab is where the kernel last saw the pointer (the press).
   const HotAreaBlock& block = Kernel().hot_area_block;
   platform::MouseStatus mouse{block.MouseX, block.MouseY, block.MouseButtons};
@@ -364,7 +366,7 @@ int16_t WinDragOutline(int16_t& left, int16_t& top, int16_t& right, int16_t& bot
   };
 
   bool accepted = false;
-  if (colour_scheme.MoveSizeCheck != -1) {
+  if (screen::Screen().colour_scheme.MoveSizeCheck != -1) {
     while (!InputClosed()) {
       mouse = MouseRead();
       follow(mouse);

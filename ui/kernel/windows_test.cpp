@@ -9,8 +9,6 @@
 namespace cardora::ui::kernel {
 namespace {
 
-using screen::colour_scheme;
-
 class Windows : public testing::KernelTest {
  protected:
   // The coloured part of a title bar (inside its outline).
@@ -88,16 +86,17 @@ TEST_F(Windows, TheWindowBelowGoesInactiveAndComesBackActiveWithItsFocus) {
   const WinTableEntry first = Kernel().win_table[1];
   const TitleBar bar = ColouredPart(first);
   const std::vector<uint8_t> active = Frame();
-  EXPECT_EQ(Pixel(21, 100), colour_scheme.Bordercolr);
-  EXPECT_GT(CountIn(bar, colour_scheme.Titlebarcolr), 0);
-  EXPECT_GT(CountIn(bar, colour_scheme.Titlebartextcolr), 0) << "the title's text";
+  EXPECT_EQ(Pixel(21, 100), screen::Screen().colour_scheme.Bordercolr);
+  EXPECT_GT(CountIn(bar, screen::Screen().colour_scheme.Titlebarcolr), 0);
+  EXPECT_GT(CountIn(bar, screen::Screen().colour_scheme.Titlebartextcolr), 0) << "the title's text";
   Block().Focus = 3;
 
   ASSERT_EQ(OpenWindow(200, 150, 500, 400, "Over"), kWinOpened);
-  EXPECT_EQ(Pixel(21, 100), colour_scheme.InActBordercolr);
-  EXPECT_EQ(CountIn(bar, colour_scheme.Titlebarcolr), 0);
-  EXPECT_GT(CountIn(bar, colour_scheme.InActTitlebarcolr), 0);
-  EXPECT_GT(CountIn(bar, colour_scheme.InActTitlebartextcolr), 0) << "the title's text";
+  EXPECT_EQ(Pixel(21, 100), screen::Screen().colour_scheme.InActBordercolr);
+  EXPECT_EQ(CountIn(bar, screen::Screen().colour_scheme.Titlebarcolr), 0);
+  EXPECT_GT(CountIn(bar, screen::Screen().colour_scheme.InActTitlebarcolr), 0);
+  EXPECT_GT(CountIn(bar, screen::Screen().colour_scheme.InActTitlebartextcolr), 0)
+      << "the title's text";
   EXPECT_EQ(Kernel().win_table[1].SavedFocus, 3);
   Block().Focus = 1;
 
@@ -111,7 +110,7 @@ TEST_F(Windows, AnEmptyTitleShowsNoTitleAndNothingOnceInactive) {
   const TitleBar bar = ColouredPart(Kernel().win_table[1]);
   EXPECT_EQ(Kernel().win_table[1].Title, "");
   // "NO Title" in white on the bar: a text is there.
-  EXPECT_GT(CountIn(bar, colour_scheme.Titlebartextcolr), 0);
+  EXPECT_GT(CountIn(bar, screen::Screen().colour_scheme.Titlebartextcolr), 0);
 
   // The same bar drawn with the text "NO Title" is what the window shows.
   const std::vector<uint8_t> shown = Frame();
@@ -119,8 +118,9 @@ TEST_F(Windows, AnEmptyTitleShowsNoTitleAndNothingOnceInactive) {
   EXPECT_EQ(Frame(), shown);
 
   ASSERT_EQ(OpenWindow(300, 300, 600, 460, "Over"), kWinOpened);
-  EXPECT_GT(CountIn(bar, colour_scheme.InActTitlebarcolr), 0);
-  EXPECT_EQ(CountIn(bar, colour_scheme.InActTitlebartextcolr), 0) << "no text on the bar";
+  EXPECT_GT(CountIn(bar, screen::Screen().colour_scheme.InActTitlebarcolr), 0);
+  EXPECT_EQ(CountIn(bar, screen::Screen().colour_scheme.InActTitlebartextcolr), 0)
+      << "no text on the bar";
 }
 
 TEST_F(Windows, WithoutATitleBarNothingIsDrawnThereAndTheTopEdgeIsAnOrdinaryClick) {
@@ -130,12 +130,12 @@ TEST_F(Windows, WithoutATitleBarNothingIsDrawnThereAndTheTopEdgeIsAnOrdinaryClic
                          p.BackColour = 3;
                        }),
             kWinOpened);
-  EXPECT_EQ(CountColour(100, 100, 400, 300, colour_scheme.Titlebarcolr),
-            CountColour(100, 100, 400, 300, colour_scheme.Bordercolr))
+  EXPECT_EQ(CountColour(100, 100, 400, 300, screen::Screen().colour_scheme.Titlebarcolr),
+            CountColour(100, 100, 400, 300, screen::Screen().colour_scheme.Bordercolr))
       << "only the border has the title bar's colour (both are 12)";
   EXPECT_EQ(CountColour(104, 104, 396, 123, 3), (396 - 104 + 1) * (123 - 104 + 1))
       << "the strip of the title bar has the client colour";
-  EXPECT_EQ(CountColour(104, 124, 396, 124, colour_scheme.Outlinecolr), 0)
+  EXPECT_EQ(CountColour(104, 124, 396, 124, screen::Screen().colour_scheme.Outlinecolr), 0)
       << "no line under a title bar";
 
   HotAreaRegister(104, 104, 396, 140);
@@ -175,16 +175,18 @@ TEST_P(WindowGeometryTest, TitleAreaLineClientAreaAndCloseBox) {
   EXPECT_EQ(g.close_box_x, left + b + 2);
 
   // Title area: ActDialogBoxcolr at its corners, the close box inside it.
-  EXPECT_EQ(Pixel(left + b + 1, top + b + 1), colour_scheme.ActDialogBoxcolr);
-  EXPECT_EQ(Pixel(right - b - 1, top + b + 19), colour_scheme.ActDialogBoxcolr);
-  EXPECT_EQ(Pixel(left + b + 2, top + b + 2), colour_scheme.Outlinecolr) << "close box outline";
-  EXPECT_EQ(Pixel(left + b + 2 + 8, top + b + 2 + 9), colour_scheme.ButtonShadow)
+  EXPECT_EQ(Pixel(left + b + 1, top + b + 1), screen::Screen().colour_scheme.ActDialogBoxcolr);
+  EXPECT_EQ(Pixel(right - b - 1, top + b + 19), screen::Screen().colour_scheme.ActDialogBoxcolr);
+  EXPECT_EQ(Pixel(left + b + 2, top + b + 2), screen::Screen().colour_scheme.Outlinecolr)
+      << "close box outline";
+  EXPECT_EQ(Pixel(left + b + 2 + 8, top + b + 2 + 9), screen::Screen().colour_scheme.ButtonShadow)
       << "close box bar";
-  EXPECT_EQ(Pixel(left + b + 2 + 17, top + b + 2 + 8), colour_scheme.ActDialogBoxcolr)
+  EXPECT_EQ(Pixel(left + b + 2 + 17, top + b + 2 + 8),
+            screen::Screen().colour_scheme.ActDialogBoxcolr)
       << "the close box is 16 wide";
   // The line under the title bar and the client area below it.
   EXPECT_EQ(CountColour(left + b + 1, top + b + 20, right - b - 1, top + b + 20,
-                        colour_scheme.Outlinecolr),
+                        screen::Screen().colour_scheme.Outlinecolr),
             right - left - 2 * b - 1);
   EXPECT_EQ(CountColour(left + b + 1, top + b + 21, right - b - 1, bottom - b - 1, 3),
             (right - left - 2 * b - 1) * (bottom - top - 2 * b - 21));
@@ -192,12 +194,14 @@ TEST_P(WindowGeometryTest, TitleAreaLineClientAreaAndCloseBox) {
   EXPECT_NE(Pixel(left + b, top + 100), 3);
   EXPECT_NE(Pixel(right - b, bottom - b), 3);
   if (c.border_style == 0) {
-    EXPECT_EQ(Pixel(left, top + 100), colour_scheme.Outlinecolr);
-    EXPECT_EQ(Pixel(left + 1, top + 100), colour_scheme.Bordercolr);
-    EXPECT_EQ(Pixel(left + b, top + 100), colour_scheme.Outlinecolr) << "inner outline";
-    EXPECT_EQ(Pixel(left + 1, top + b + 20), colour_scheme.Outlinecolr) << "corner mark";
+    EXPECT_EQ(Pixel(left, top + 100), screen::Screen().colour_scheme.Outlinecolr);
+    EXPECT_EQ(Pixel(left + 1, top + 100), screen::Screen().colour_scheme.Bordercolr);
+    EXPECT_EQ(Pixel(left + b, top + 100), screen::Screen().colour_scheme.Outlinecolr)
+        << "inner outline";
+    EXPECT_EQ(Pixel(left + 1, top + b + 20), screen::Screen().colour_scheme.Outlinecolr)
+        << "corner mark";
   } else if (c.border_style == -1) {
-    EXPECT_EQ(Pixel(left, top + 100), colour_scheme.Outlinecolr);
+    EXPECT_EQ(Pixel(left, top + 100), screen::Screen().colour_scheme.Outlinecolr);
   } else {
     EXPECT_EQ(Pixel(left, top + 100), 6) << "no border: the desktop shows";
   }
@@ -258,7 +262,7 @@ TEST_F(Windows, FrameStripsOutlinesAndCornerMarks) {
 
 TEST_F(Windows, ClearClientFillsWithTheWorkspaceColour) {
   int32_t colour = 0;
-  colour_scheme.Workspacecolr = 9;
+  screen::Screen().colour_scheme.Workspacecolr = 9;
   WinClearClient(100, 100, 300, 250, colour);
   EXPECT_EQ(colour, 9);
   EXPECT_EQ(CountColour(101, 120, 299, 249, 9), 199 * 130);
@@ -290,7 +294,7 @@ class WindowDrag : public Windows, public ::testing::WithParamInterface<DragCase
 // A window at (40, 40)-(240, 200), grabbed 100 pixels right of its left edge.
 TEST_P(WindowDrag, EndsSnappedWithTheSizeKeptAndFocusZero) {
   const DragCase& c = GetParam();
-  colour_scheme.MoveSizeCheck = c.move_size_check;
+  screen::Screen().colour_scheme.MoveSizeCheck = c.move_size_check;
   FillPattern(7);
   ASSERT_EQ(OpenWindow(40, 40, 240, 200, "Drag"), kWinOpened);
   Block().Focus = 2;
@@ -343,7 +347,7 @@ TEST_F(Windows, TheMoveProtocolReopensTheWindowAtItsNewPlace) {
   WinStack(entry.Left, entry.Top, entry.Right, entry.Bottom, int16_t{kWinPop});
   EXPECT_EQ(Block().WinCount, 1);
   EXPECT_EQ(Pixel(490, 110), desktop[110 * 640 + 490]) << "the old place shows what was under it";
-  EXPECT_EQ(Pixel(41, 100), colour_scheme.InActBordercolr)
+  EXPECT_EQ(Pixel(41, 100), screen::Screen().colour_scheme.InActBordercolr)
       << "the window below is not drawn active in between";
   WinParams& p = Kernel().win_params;
   p.Left = moved.MovedLeft;
@@ -354,7 +358,8 @@ TEST_F(Windows, TheMoveProtocolReopensTheWindowAtItsNewPlace) {
   ASSERT_EQ(WinOpen(), kWinOpened);
   EXPECT_EQ(Kernel().SkipActivation, 0);
   EXPECT_EQ(Kernel().win_table[2].Left, 280);
-  EXPECT_EQ(Pixel(41, 100), colour_scheme.InActBordercolr) << "the window below stayed as it was";
+  EXPECT_EQ(Pixel(41, 100), screen::Screen().colour_scheme.InActBordercolr)
+      << "the window below stayed as it was";
   WinClose();
   WinClose();
   EXPECT_EQ(Frame(), desktop);
@@ -368,7 +373,7 @@ struct CancelCase {
 class WindowDragCancel : public Windows, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(WindowDragCancel, InClickModeChangesNothing) {
-  colour_scheme.MoveSizeCheck = -1;
+  screen::Screen().colour_scheme.MoveSizeCheck = -1;
   ASSERT_EQ(OpenWindow(40, 40, 240, 200, "Drag"), kWinOpened);
   Block().Focus = 2;
   const std::vector<uint8_t> before = Frame();
@@ -388,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, WindowDragCancel,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Windows, DragOutlineReportsACancelAs27) {
-  colour_scheme.MoveSizeCheck = -1;
+  screen::Screen().colour_scheme.MoveSizeCheck = -1;
   Script("move 140 50\ndown\nup\nmove 150 60\nkey Esc\n");
   WaitForPress();
   int16_t left = 40, top = 40, right = 240, bottom = 200;

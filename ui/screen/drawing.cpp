@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/display.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
 namespace {
@@ -40,10 +41,17 @@ uint16_t StyleMask(int32_t line_style) {
   return static_cast<uint16_t>(line_style & 0xFFFF);
 }
 
+// The style mask of the next line or box: a logical operation always draws
+// solid.
+uint16_t OneShotStyle() {
+  const DrawState& state = Screen().draw_state;
+  return state.PlaneOp == 0 ? StyleMask(state.LineStyle) : platform::kSolidLine;
+}
+
 // Lines and boxes: the one-shot settings go back to solid and replace.
 void EndLineOrBox() {
-  draw_state.LineStyle = kLineStyleSolid;
-  draw_state.PlaneOp = 0;
+  Screen().draw_state.LineStyle = kLineStyleSolid;
+  Screen().draw_state.PlaneOp = 0;
 }
 
 // Runs a figure drawing with the plane operation selected (when it is one),
@@ -51,7 +59,7 @@ void EndLineOrBox() {
 template <typename Draw>
 void WithPlaneOp(Draw draw) {
   platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
-  const PlaneOp op = DisplayPlaneOp(draw_state.PlaneOp);
+  const PlaneOp op = DisplayPlaneOp(Screen().draw_state.PlaneOp);
   if (op != PlaneOp::kReplace) graphics.SetPlaneOp(op);
   draw();
   if (op != PlaneOp::kReplace) graphics.SetPlaneOp(PlaneOp::kReplace);
@@ -59,7 +67,8 @@ void WithPlaneOp(Draw draw) {
 
 }  // namespace
 
-PointerHiddenWhileDrawing::PointerHiddenWhileDrawing() : hidden_(draw_state.NoMouseHide == 0) {
+PointerHiddenWhileDrawing::PointerHiddenWhileDrawing()
+    : hidden_(Screen().draw_state.NoMouseHide == 0) {
   if (hidden_) CurrentDisplay().Mouse().Hide();
 }
 
@@ -71,9 +80,7 @@ int16_t DrawLine(int x1, int y1, int x2, int y2, int32_t colour) {
   if (InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2)) {
     PointerHiddenWhileDrawing pointer;
     platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
-    // A logical operation always draws solid.
-    const uint16_t style =
-        draw_state.PlaneOp == 0 ? StyleMask(draw_state.LineStyle) : platform::kSolidLine;
+    const uint16_t style = OneShotStyle();
     WithPlaneOp([&] { graphics.Line(x1, y1, x2, y2, colour, style); });
   }
   EndLineOrBox();
@@ -84,8 +91,7 @@ int16_t DrawBox(int x1, int y1, int x2, int y2, int32_t colour, int16_t& fill) {
   if (InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2)) {
     PointerHiddenWhileDrawing pointer;
     platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
-    const uint16_t style =
-        draw_state.PlaneOp == 0 ? StyleMask(draw_state.LineStyle) : platform::kSolidLine;
+    const uint16_t style = OneShotStyle();
     WithPlaneOp([&] {
       if (fill != 0) {
         graphics.FilledBox(x1, y1, x2, y2, colour);

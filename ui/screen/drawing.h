@@ -2,9 +2,9 @@
 //
 // Every routine hides the mouse pointer while it draws and shows it again
 // afterwards (the driver's show and hide do not nest), unless
-// draw_state.NoMouseHide is -1 because the caller has hidden it already.
-// Lines and boxes take the one-shot line style and plane operation of
-// draw_state and put them back to solid and replace; circles, arcs and
+// Screen().draw_state.NoMouseHide is -1 because the caller has hidden it
+// already. Lines and boxes take the one-shot line style and plane operation of
+// the DrawState and put them back to solid and replace; circles, arcs and
 // ellipses use the plane operation and leave it as it is. Colours are colour
 // numbers 0-15 (taken modulo 16 by the display). Every routine returns 0.
 #pragma once
@@ -15,7 +15,8 @@
 
 namespace cardora::ui::screen {
 
-// One-shot settings used by the next drawing call.
+// One-shot settings used by the next drawing call; the one instance is
+// Screen().draw_state (screen_state.h).
 struct DrawState {
   // 16-bit pattern of the next line or box outline (bit 15 first): -1 solid,
   // 52428 dotted. Reset to -1 by every line and box call.
@@ -30,20 +31,16 @@ struct DrawState {
   int16_t TextTransparent = 0;
   // -1: drawing routines do not hide and show the pointer. Kept.
   int16_t NoMouseHide = 0;
+
+  friend bool operator==(const DrawState&, const DrawState&) = default;
 };
 
 inline constexpr int32_t kLineStyleSolid = -1;
 inline constexpr int32_t kLineStyleDotted = 52428;
 
-// The single instance.
-inline DrawState draw_state;
-
-inline void ResetDrawState() {
-  draw_state = DrawState{};
-}
-
 // Hides the pointer for the lifetime of the object and shows it at the end,
-// unless draw_state.NoMouseHide is set (looked at when the object is made).
+// unless the DrawState's NoMouseHide is set (looked at when the object is
+// made).
 class PointerHiddenWhileDrawing {
  public:
   PointerHiddenWhileDrawing();

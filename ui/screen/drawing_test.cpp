@@ -14,7 +14,7 @@ namespace {
 class DrawingTest : public testing::ScreenTest {};
 
 TEST_F(DrawingTest, DottedBoxIsDottedOnceAndTheNextBoxIsSolid) {
-  draw_state.LineStyle = kLineStyleDotted;
+  Screen().draw_state.LineStyle = kLineStyleDotted;
   DrawBox(10, 10, 50, 30, 14, 0);
   // 52428 = 1100110011001100: two pixels drawn, two left, along the top edge.
   int drawn = 0;
@@ -27,7 +27,7 @@ TEST_F(DrawingTest, DottedBoxIsDottedOnceAndTheNextBoxIsSolid) {
   EXPECT_EQ(Pixel(11, 10), 14);
   EXPECT_EQ(Pixel(12, 10), 0);
   EXPECT_EQ(Pixel(13, 10), 0);
-  EXPECT_EQ(draw_state.LineStyle, kLineStyleSolid);
+  EXPECT_EQ(Screen().draw_state.LineStyle, kLineStyleSolid);
 
   DrawBox(100, 10, 140, 30, 14, 0);
   EXPECT_EQ(CountColour(100, 10, 140, 10, 14), 41);
@@ -43,12 +43,12 @@ TEST_F(DrawingTest, PlaneOperationDrawsSolidAndIsReset) {
   EXPECT_EQ(CountColour(0, 0, 99, 9, 5), 1000);
 
   // XOR with a dotted style: the style is not applied.
-  draw_state.PlaneOp = 3;
-  draw_state.LineStyle = kLineStyleDotted;
+  Screen().draw_state.PlaneOp = 3;
+  Screen().draw_state.LineStyle = kLineStyleDotted;
   DrawLine(0, 5, 99, 5, 3);
   EXPECT_EQ(CountColour(0, 5, 99, 5, 5 ^ 3), 100);
-  EXPECT_EQ(draw_state.PlaneOp, 0);
-  EXPECT_EQ(draw_state.LineStyle, kLineStyleSolid);
+  EXPECT_EQ(Screen().draw_state.PlaneOp, 0);
+  EXPECT_EQ(Screen().draw_state.LineStyle, kLineStyleSolid);
   EXPECT_EQ(display().Graphics().CurrentPlaneOp(), platform::PlaneOp::kReplace);
 
   // The next line replaces again.
@@ -58,16 +58,16 @@ TEST_F(DrawingTest, PlaneOperationDrawsSolidAndIsReset) {
   // An XOR outline drawn twice leaves the screen as it was, corners included.
   const auto before = Frame();
   for (int pass = 0; pass < 2; ++pass) {
-    draw_state.PlaneOp = 3;
+    Screen().draw_state.PlaneOp = 3;
     DrawBox(20, 2, 60, 8, 11, 0);
   }
   EXPECT_EQ(Frame(), before);
 
   // AND and OR of a filled box.
-  draw_state.PlaneOp = 1;
+  Screen().draw_state.PlaneOp = 1;
   DrawBox(0, 0, 9, 0, 4, -1);
   EXPECT_EQ(CountColour(0, 0, 9, 0, 5 & 4), 10);
-  draw_state.PlaneOp = 2;
+  Screen().draw_state.PlaneOp = 2;
   DrawBox(0, 1, 9, 1, 10, -1);
   EXPECT_EQ(CountColour(0, 1, 9, 1, 5 | 10), 10);
 }
@@ -75,9 +75,9 @@ TEST_F(DrawingTest, PlaneOperationDrawsSolidAndIsReset) {
 TEST_F(DrawingTest, FiguresUseThePlaneOperationAndKeepIt) {
   display().Graphics().Clear(6);
   const auto before = Frame();
-  draw_state.PlaneOp = 3;
+  Screen().draw_state.PlaneOp = 3;
   DrawCircle(200, 200, 50, 9);
-  EXPECT_EQ(draw_state.PlaneOp, 3);
+  EXPECT_EQ(Screen().draw_state.PlaneOp, 3);
   EXPECT_EQ(display().Graphics().CurrentPlaneOp(), platform::PlaneOp::kReplace);
   EXPECT_EQ(Pixel(250, 200), 6 ^ 9);
   DrawCircle(200, 200, 50, 9);
@@ -233,16 +233,16 @@ TEST_F(DrawingTest, EveryRoutineShowsThePointerAfterwardsUnlessNoMouseHide) {
   };
   for (const auto& [name, routine] : routines) {
     SCOPED_TRACE(name);
-    draw_state.NoMouseHide = 0;
+    Screen().draw_state.NoMouseHide = 0;
     display().Mouse().Hide();
     routine();
     EXPECT_TRUE(display().Mouse().Visible());
 
-    draw_state.NoMouseHide = -1;
+    Screen().draw_state.NoMouseHide = -1;
     display().Mouse().Hide();
     routine();
     EXPECT_FALSE(display().Mouse().Visible());
-    EXPECT_EQ(draw_state.NoMouseHide, -1) << "the switch is kept";
+    EXPECT_EQ(Screen().draw_state.NoMouseHide, -1) << "the switch is kept";
   }
 }
 

@@ -6,25 +6,14 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "platform/host/host_files.h"
 #include "ui/screen/data_directory.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
 namespace {
-
-struct FontMemory {
-  std::array<uint8_t, kFontFileSize> file{};
-  bool file_loaded = false;
-  platform::FontTable current = platform::BuiltinFont8x16();
-  int16_t requested = 0;  // the number last asked of FontSelect
-};
-
-FontMemory& Fonts() {
-  static FontMemory fonts;
-  return fonts;
-}
 
 struct Metrics {
   int16_t font_no;
@@ -36,16 +25,18 @@ constexpr Metrics kFont0{0, 16, 13};
 constexpr Metrics k8x14{1, 14, 12};
 constexpr Metrics k8x8{4, 8, 8};
 
-void Apply(int16_t font_no, const Metrics& metrics, platform::FontTable table) {
-  screen_info.FontNo = font_no;
-  screen_info.CharHeight = metrics.char_height;
-  screen_info.UnderlineRow = metrics.underline_row;
-  screen_info.CharWidth = 8;
-  Fonts().current = table;
-}
-
-platform::FontTable FileTable(std::size_t offset, int height) {
-  return platform::FontTable{Fonts().file.data() + offset, height};
+// Font `font_no` with its metrics: the built-in glyphs of its height, or the
+// font file's table at `file_offset`.
+void Apply(int16_t font_no, const Metrics& metrics,
+           std::optional<std::size_t> file_offset = std::nullopt) {
+  ScreenState& screen = Screen();
+  screen.screen_info.FontNo = font_no;
+  screen.screen_info.CharHeight = metrics.char_height;
+  screen.screen_info.UnderlineRow = metrics.underline_row;
+  screen.screen_info.CharWidth = 8;
+  screen.fonts.from_file = file_offset.has_value();
+  screen.fonts.file_offset = file_offset.value_or(0);
+  screen.fonts.height = metrics.char_height;
 }
 
 // Reads exactly kFontFileSize bytes from a regular file that is that long.
@@ -74,37 +65,37 @@ bool ReadFontFile(const std::string& path, std::array<uint8_t, kFontFileSize>& i
 }  // namespace
 
 int16_t FontSelect(int16_t n) {
-  FontMemory& fonts = Fonts();
+  FontMemory& fonts = Screen().fonts;
   fonts.requested = n;
   const bool file = fonts.file_loaded;
   switch (n) {
     case 1:
-      Apply(1, k8x14, platform::BuiltinFont8x14());
+      Apply(1, k8x14);
       break;
     case 2:
     case 3:
       if (file) {
-        Apply(n, k8x14, FileTable(n == 2 ? kFontFileFirst8x14 : kFontFileSecond8x14, 14));
+        Apply(n, k8x14, n == 2 ? kFontFileFirst8x14 : kFontFileSecond8x14);
       } else {
-        Apply(1, k8x14, platform::BuiltinFont8x14());
+        Apply(1, k8x14);
       }
       break;
     case 4:
-      Apply(4, k8x8, platform::BuiltinFont8x8());
+      Apply(4, k8x8);
       break;
     case 5:
     case 6:
       if (file) {
-        Apply(n, k8x8, FileTable(n == 5 ? kFontFileFirst8x8 : kFontFileSecond8x8, 8));
+        Apply(n, k8x8, n == 5 ? kFontFileFirst8x8 : kFontFileSecond8x8);
       } else {
-        Apply(4, k8x8, platform::BuiltinFont8x8());
+        Apply(4, k8x8);
       }
       break;
     default:
-      if (screen_info.ScreenMode == kScreenMode640x350) {
-        Apply(0, k8x14, platform::BuiltinFont8x14());
+      if (Screen().screen_info.ScreenMode == kScreenMode640x350) {
+        Apply(0, k8x14);
       } else {
-        Apply(0, kFont0, platform::BuiltinFont8x16());
+        Apply(0, kFont0);
       }
       break;
   }
@@ -122,7 +113,7 @@ int16_t FontFileLoad(const std::string& directory) {
   // Read into a scratch copy so that a bad file leaves the fonts untouched.
   std::array<uint8_t, kFontFileSize> scratch{};
   if (!ReadFontFile(found, scratch)) return kFontFileNotLoaded;
-  FontMemory& fonts = Fonts();
+  FontMemory& fonts = Screen().fonts;
   fonts.file = scratch;
   fonts.file_loaded = true;
   FontSelect(fonts.requested);
@@ -130,16 +121,21 @@ int16_t FontFileLoad(const std::string& directory) {
 }
 
 bool FontFileIsLoaded() {
-  return Fonts().file_loaded;
+  return Screen().fonts.file_loaded;
 }
 
-const platform::FontTable& CurrentFont() {
-  return Fonts().current;
-}
-
-void ResetFonts() {
-  Fonts().file_loaded = false;
-  FontSelect(0);
+platform::FontTable CurrentFont() {
+  const FontMemory& fonts = Screen().fonts;
+  if (fonts.from_file)
+    return platform::FontTable{fonts.file.data() + fonts.file_offset, fonts.height};
+  switch (fonts.height) {
+    case 8:
+      return platform::BuiltinFont8x8();
+    case 14:
+      return platform::BuiltinFont8x14();
+    default:
+      return platform::BuiltinFont8x16();
+  }
 }
 
 }  // namespace cardora::ui::screen

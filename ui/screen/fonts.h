@@ -10,10 +10,12 @@
 //   6       font file, 8x8 set at byte 2048           8           8
 //
 // Any other number selects font 0. Without a loaded font file, fonts 2 and 3
-// fall back to font 1 and fonts 5 and 6 to font 4, and screen_info.FontNo
-// reports the fall-back. CharWidth is always 8.
+// fall back to font 1 and fonts 5 and 6 to font 4, and ScreenInfo.FontNo
+// reports the fall-back. CharWidth is always 8. What the fonts keep between
+// calls is Screen().fonts (screen_state.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,9 +37,23 @@ inline constexpr std::size_t kFontFileSecond8x14 = 7680;  // font 3
 inline constexpr int16_t kFontFileLoaded = 13;
 inline constexpr int16_t kFontFileNotLoaded = 0;
 
+// The font file as loaded and the glyphs the text calls use.
+struct FontMemory {
+  std::array<uint8_t, kFontFileSize> file{};
+  bool file_loaded = false;
+  int16_t requested = 0;  // the number last asked of FontSelect
+  // The glyphs of the text calls: the file's table at file_offset when
+  // from_file, else the built-in set of `height` rows.
+  bool from_file = false;
+  std::size_t file_offset = 0;
+  int height = 16;
+
+  friend bool operator==(const FontMemory&, const FontMemory&) = default;
+};
+
 // Selects font n (table above): sets FontNo, CharHeight, UnderlineRow and
-// CharWidth of screen_info and makes the font's glyphs those of the text calls.
-// The 640x350 choice for font 0 follows screen_info.ScreenMode.
+// CharWidth of the ScreenInfo and makes the font's glyphs those of the text
+// calls. The 640x350 choice for font 0 follows ScreenInfo.ScreenMode.
 int16_t FontSelect(int16_t n);
 
 // Loads "QXSYS.FNT" from `directory` ("/" is put between them when the
@@ -54,9 +70,6 @@ int16_t FontFileLoad(const std::string& directory);
 bool FontFileIsLoaded();
 
 // The glyphs of the selected font.
-const platform::FontTable& CurrentFont();
-
-// Forgets the font file and selects font 0 (for tests and a fresh start).
-void ResetFonts();
+platform::FontTable CurrentFont();
 
 }  // namespace cardora::ui::screen

@@ -53,10 +53,10 @@ TEST_F(FontTest, SelectionWithoutAFontFileFallsBack) {
   for (const Selection& c : cases) {
     SCOPED_TRACE(c.asked);
     FontSelect(c.asked);
-    EXPECT_EQ(screen_info.FontNo, c.font_no);
-    EXPECT_EQ(screen_info.CharHeight, c.char_height);
-    EXPECT_EQ(screen_info.UnderlineRow, c.underline_row);
-    EXPECT_EQ(screen_info.CharWidth, 8);
+    EXPECT_EQ(Screen().screen_info.FontNo, c.font_no);
+    EXPECT_EQ(Screen().screen_info.CharHeight, c.char_height);
+    EXPECT_EQ(Screen().screen_info.UnderlineRow, c.underline_row);
+    EXPECT_EQ(Screen().screen_info.CharWidth, 8);
     EXPECT_EQ(CurrentFont().height, c.char_height);
   }
   FontSelect(5);
@@ -66,9 +66,9 @@ TEST_F(FontTest, SelectionWithoutAFontFileFallsBack) {
 TEST_F(FontTest, FontZeroIn640x350IsThe8x14Set) {
   StartScreen(platform::kModeEga);
   FontSelect(0);
-  EXPECT_EQ(screen_info.FontNo, 0);
-  EXPECT_EQ(screen_info.CharHeight, 14);
-  EXPECT_EQ(screen_info.UnderlineRow, 12);
+  EXPECT_EQ(Screen().screen_info.FontNo, 0);
+  EXPECT_EQ(Screen().screen_info.CharHeight, 14);
+  EXPECT_EQ(Screen().screen_info.UnderlineRow, 12);
   EXPECT_EQ(CurrentFont().glyphs, platform::BuiltinFont8x14().glyphs);
 }
 
@@ -77,11 +77,11 @@ TEST_F(FontTest, LoadedFileSuppliesFontsTwoThreeFiveAndSix) {
   const std::vector<uint8_t> file = MarkedFontFile();
   WriteFile(directory + "QXSYS.FNT", file);
   FontSelect(6);  // asked before the load: takes the file's set once it is there
-  EXPECT_EQ(screen_info.FontNo, 4);
+  EXPECT_EQ(Screen().screen_info.FontNo, 4);
   // Without the trailing separator the name is still put after a "/".
   ASSERT_EQ(FontFileLoad(directory.substr(0, directory.size() - 1)), kFontFileLoaded);
   EXPECT_TRUE(FontFileIsLoaded());
-  EXPECT_EQ(screen_info.FontNo, 6);
+  EXPECT_EQ(Screen().screen_info.FontNo, 6);
 
   const Selection cases[] = {{2, 2, 14, 12}, {3, 3, 14, 12}, {5, 5, 8, 8}, {6, 6, 8, 8}};
   const std::size_t offsets[] = {kFontFileFirst8x14, kFontFileSecond8x14, kFontFileFirst8x8,
@@ -90,9 +90,9 @@ TEST_F(FontTest, LoadedFileSuppliesFontsTwoThreeFiveAndSix) {
     const Selection& c = cases[i];
     SCOPED_TRACE(c.asked);
     FontSelect(c.asked);
-    EXPECT_EQ(screen_info.FontNo, c.font_no);
-    EXPECT_EQ(screen_info.CharHeight, c.char_height);
-    EXPECT_EQ(screen_info.UnderlineRow, c.underline_row);
+    EXPECT_EQ(Screen().screen_info.FontNo, c.font_no);
+    EXPECT_EQ(Screen().screen_info.CharHeight, c.char_height);
+    EXPECT_EQ(Screen().screen_info.UnderlineRow, c.underline_row);
     const platform::FontTable& font = CurrentFont();
     ASSERT_EQ(font.height, c.char_height);
     // Character c begins at table start + c x rows per glyph.
@@ -115,13 +115,13 @@ TEST_F(FontTest, FileNameInAnotherCaseAndTheDataDirectoryAreFound) {
   WriteFile(directory + "qxsys.fnt", MarkedFontFile());
   EXPECT_EQ(FontFileLoad(directory), kFontFileLoaded);
 
-  ResetFonts();
+  ScreenReset();
   const std::string data = MakeTemporaryDirectory();
   WriteFile(data + "QXSYS.FNT", MarkedFontFile());
   SetEnvironment("CARDORA_DATA", data.c_str());
   EXPECT_EQ(FontFileLoad(MakeTemporaryDirectory()), kFontFileLoaded);
   FontSelect(5);
-  EXPECT_EQ(screen_info.FontNo, 5);
+  EXPECT_EQ(Screen().screen_info.FontNo, 5);
 }
 
 TEST_F(FontTest, DamagedOrMissingFileIsNotUsed) {
@@ -143,16 +143,16 @@ TEST_F(FontTest, DamagedOrMissingFileIsNotUsed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetFonts();
+    ScreenReset();
     const std::string directory = MakeTemporaryDirectory();
     WriteFile(directory + "QXSYS.FNT", c.bytes);
     EXPECT_EQ(FontFileLoad(directory), kFontFileNotLoaded);
     EXPECT_FALSE(FontFileIsLoaded());
     FontSelect(5);
-    EXPECT_EQ(screen_info.FontNo, 4);
+    EXPECT_EQ(Screen().screen_info.FontNo, 4);
   }
 
-  ResetFonts();
+  ScreenReset();
   EXPECT_EQ(FontFileLoad(MakeTemporaryDirectory()), kFontFileNotLoaded) << "no file";
   EXPECT_EQ(FontFileLoad("/nonexistent/directory"), kFontFileNotLoaded);
   const std::string with_directory = MakeTemporaryDirectory();
@@ -167,7 +167,7 @@ TEST_F(FontTest, DamagedOrMissingFileIsNotUsed) {
   WriteFile(directory + "QXSYS.FNT", std::vector<uint8_t>(100, 0xFF));
   EXPECT_EQ(FontFileLoad(directory), kFontFileNotLoaded);
   FontSelect(2);
-  EXPECT_EQ(screen_info.FontNo, 2);
+  EXPECT_EQ(Screen().screen_info.FontNo, 2);
   EXPECT_EQ(CurrentFont().Glyph('A')[0], good[kFontFileFirst8x14 + 'A' * 14]);
 }
 

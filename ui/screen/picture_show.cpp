@@ -23,7 +23,7 @@
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/icon_reader.h"
 #include "ui/screen/pcx_reader.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
 
@@ -159,7 +159,8 @@ int16_t ShowWindowsIcon(std::span<const uint8_t> bytes, int x, int y) {
       graphics.SetPixel(static_cast<int>(sx), static_cast<int>(sy), value);
     }
   }
-  icon_info = {static_cast<int16_t>(icon.entryWidth), static_cast<int16_t>(icon.entryHeight), 1};
+  Screen().icon_info = {static_cast<int16_t>(icon.entryWidth),
+                        static_cast<int16_t>(icon.entryHeight), 1};
   return kIconOk;
 }
 
@@ -171,8 +172,8 @@ int16_t ShowOwnIcon(std::span<const uint8_t> bytes, int x, int y, int16_t action
     return kShowNoMemory;
   }
   ScreenPut(x, y, icon.image, action);
-  icon_info = {static_cast<int16_t>(icon.width), static_cast<int16_t>(icon.height),
-               static_cast<int16_t>(icon.kind)};
+  Screen().icon_info = {static_cast<int16_t>(icon.width), static_cast<int16_t>(icon.height),
+                        static_cast<int16_t>(icon.kind)};
   return kIconOk;
 }
 
@@ -189,8 +190,8 @@ int16_t ShowPcx(std::span<const uint8_t> bytes, int64_t left, int64_t top, const
 }
 
 bool SixteenColourMode() {
-  return screen_info.ScreenMode == kScreenMode640x480 ||
-         screen_info.ScreenMode == kScreenMode640x350;
+  return Screen().screen_info.ScreenMode == kScreenMode640x480 ||
+         Screen().screen_info.ScreenMode == kScreenMode640x350;
 }
 
 int16_t ShowGifOrBmp(std::span<const uint8_t> bytes, bool gif, int x1, int y1, Rect box) {
@@ -200,7 +201,7 @@ int16_t ShowGifOrBmp(std::span<const uint8_t> bytes, bool gif, int x1, int y1, R
   if (block == 0) return kShowNoMemory;
   int16_t status = kPictureOk;
   // The reader's screen ends one short of the last column and row.
-  Rect screen{0, 0, screen_info.ScreenMaxX - 1, screen_info.ScreenMaxY - 1};
+  Rect screen{0, 0, Screen().screen_info.ScreenMaxX - 1, Screen().screen_info.ScreenMaxY - 1};
   if (!SixteenColourMode()) {
     status = kPictureBadMode;
   } else if (box.right < screen.left || box.left > screen.right || box.bottom < screen.top ||
@@ -251,9 +252,9 @@ int16_t IconShow(const std::string& file, int x, int y, int16_t& action) {
 }
 
 void IconLastSize(int16_t& width, int16_t& height, int16_t& kind) {
-  width = icon_info.width;
-  height = icon_info.height;
-  kind = icon_info.kind;
+  width = Screen().icon_info.width;
+  height = Screen().icon_info.height;
+  kind = Screen().icon_info.kind;
 }
 
 int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int16_t frame,
@@ -267,7 +268,7 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
   // The text column nearest to x1, halves to the even one.
   auto column = static_cast<int64_t>(std::nearbyint(x1 / 8.0 + 1.0));
   if (frame == -1) {
-    int outline = colour == -1 ? colour_scheme.Outlinecolr : colour;
+    int outline = colour == -1 ? Screen().colour_scheme.Outlinecolr : colour;
     // Corners beyond the int range become its ends, which DrawBox refuses.
     DrawBox(Saturated(column * 8 - 9), Saturated(int64_t{y1} - 1), Saturated(int64_t{x2} + 1),
             Saturated(int64_t{y2} + 1), outline, 0);
@@ -303,10 +304,10 @@ int16_t DeskTopShow(const std::string& file) {
       if (status == kPictureOk || status == kPictureDamagedData) return status;
     }
   }
-  if (colour_scheme.DeskTopcolr != -1) {
+  if (Screen().colour_scheme.DeskTopcolr != -1) {
     PointerHiddenWhileDrawing pointer;
-    graphics.FilledBox(0, 0, screen_info.ScreenMaxX, screen_info.ScreenMaxY,
-                       colour_scheme.DeskTopcolr);
+    graphics.FilledBox(0, 0, Screen().screen_info.ScreenMaxX, Screen().screen_info.ScreenMaxY,
+                       Screen().colour_scheme.DeskTopcolr);
   }
   return status;
 }

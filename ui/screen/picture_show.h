@@ -9,18 +9,15 @@
 namespace cardora::ui::screen {
 
 // Size and kind of the last icon drawn (a Windows icon: its directory entry's
-// width and height, kind 1).
+// width and height, kind 1); the one instance is Screen().icon_info
+// (screen_state.h).
 struct IconInfo {
   int16_t width = 0;
   int16_t height = 0;
   int16_t kind = 0;
-};
 
-// The single instance.
-inline IconInfo icon_info;
-inline void ResetIconInfo() {
-  icon_info = IconInfo{};
-}
+  friend bool operator==(const IconInfo&, const IconInfo&) = default;
+};
 
 // Results besides 0 and the readers' own negative numbers.
 inline constexpr int16_t kShowNoMemory = 7;

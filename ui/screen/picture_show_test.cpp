@@ -26,7 +26,7 @@
 #include "platform/headless_display.h"
 #include "ui/screen/picture_image.h"
 #include "ui/screen/picture_test_support.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
 namespace {
@@ -201,10 +201,9 @@ class PictureShowTest : public ::testing::Test {
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
     ASSERT_TRUE(display_->SetMode(platform::kModeVga));
-    ResetToolkitRecords();
-    screen_info.ScreenMode = kScreenMode640x480;
-    screen_info.ScreenMaxY = 479;
-    ResetIconInfo();
+    ScreenReset();
+    Screen().screen_info.ScreenMode = kScreenMode640x480;
+    Screen().screen_info.ScreenMaxY = 479;
     display_->Graphics().Clear(kBackground);
     char pattern[] = "/tmp/cardora-picture-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -351,7 +350,7 @@ TEST_F(PictureShowTest, IconFilesThatCannotBeShownDrawNothing) {
        55},
   };
   std::vector<uint8_t> before = Frame();
-  icon_info = {5, 6, 7};
+  Screen().icon_info = {5, 6, 7};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IconShow(Write(c.name, c.bytes), 10, 10, 0), c.result);
@@ -577,7 +576,7 @@ TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
   EXPECT_EQ(Pixel(0, 0), Pattern(0, 0));
   EXPECT_EQ(Pixel(639, 479), Pattern(639, 479));
 
-  colour_scheme.DeskTopcolr = 3;
+  Screen().colour_scheme.DeskTopcolr = 3;
   EXPECT_EQ(DeskTopShow(directory_ + "/none.pcx"), 53);
   EXPECT_EQ(ChangedOutside(0, 0, 639, 479), 0);
   for (int n = 0; n < 640 * 480; n += 997)
@@ -588,7 +587,7 @@ TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
   EXPECT_EQ(DeskTopShow(Write("desk.gif", std::vector<uint8_t>(200, 0x47))), 54);
   EXPECT_EQ(Pixel(320, 240), 3);
 
-  colour_scheme.DeskTopcolr = -1;
+  Screen().colour_scheme.DeskTopcolr = -1;
   display_->Graphics().Clear(kBackground);
   EXPECT_EQ(DeskTopShow(""), 0);
   EXPECT_EQ(ChangedOutside(0, 0, -1, -1), 0);

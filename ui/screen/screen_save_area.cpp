@@ -16,7 +16,7 @@
 #include "platform/display.h"
 #include "platform/host/host_files.h"
 #include "ui/screen/drawing.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
 namespace {
@@ -29,20 +29,6 @@ constexpr int64_t kSmallestSavedPlane = 65;  // a plane of 64 bytes or less is n
 constexpr int64_t kOnePieceLimit = 24000;    // larger planes are kept in two pieces
 constexpr int64_t kMemoryReserve = 20000;    // conventional memory left to the program
 constexpr int64_t kDiskReserve = 65536;      // room left on the file system of the files
-
-struct SaveStack {
-  std::array<SaveAreaLevel, kMaxSaveLevels + 1> levels{};  // entries 1..8
-  int16_t level = 0;
-  // Saves refused because the stack was full; their restores do nothing, so
-  // that saves and restores still pair.
-  int overflow = 0;
-  int16_t last_code = kSaveAreaDone;
-};
-
-SaveStack& Stack() {
-  static SaveStack stack;
-  return stack;
-}
 
 // Positions and counts are 16-bit in the toolkit; anything beyond lies off
 // every screen (and its pixel position would not fit an int).
@@ -272,23 +258,6 @@ bool SaveToFilesIn(SaveAreaLevel& area, int level, const std::string& parent) {
   return true;
 }
 
-// Chunk files of levels still open when the program ends are removed then,
-// so that no screen contents are left behind in the temporary directories.
-void RemoveOpenChunkFilesAtExit() {
-  SaveStack& stack = Stack();
-  for (int level = 1; level <= kMaxSaveLevels; ++level) {
-    const SaveAreaLevel& area = stack.levels[level];
-    if (area.store == SaveAreaStore::kFiles) {
-      RemoveChunkFiles(area.directory, level, area.pieces * kPlanes);
-    }
-  }
-}
-
-void CleanUpAtExit() {
-  static const bool registered = std::atexit(RemoveOpenChunkFilesAtExit) == 0;
-  (void)registered;
-}
-
 bool SaveToFiles(SaveAreaLevel& area, int level, int64_t plane_size) {
   for (const std::string& directory : FileDirectories()) {
     if (platform::host::HostEntryKindOf(directory) != platform::host::HostEntryKind::kDirectory)
@@ -296,10 +265,7 @@ bool SaveToFiles(SaveAreaLevel& area, int level, int64_t plane_size) {
     int64_t free = 0;
     if (platform::host::HostFreeSpace(directory, free) != 0) continue;
     if (free < kPlanes * plane_size + kDiskReserve) continue;
-    if (SaveToFilesIn(area, level, directory)) {
-      CleanUpAtExit();
-      return true;
-    }
+    if (SaveToFilesIn(area, level, directory)) return true;
   }
   return false;
 }
@@ -336,7 +302,7 @@ void FreeStore(SaveAreaLevel& area, int level) {
 // --- the two modes ---------------------------------------------------------------
 
 int16_t Save(int left, int top, int right, int bottom, int16_t max_levels) {
-  SaveStack& stack = Stack();
+  SaveAreaStack& stack = Screen().save_areas;
   const int limit = std::clamp<int>(max_levels, 0, kMaxSaveLevels);
   if (stack.level >= limit) {
     ++stack.overflow;
@@ -366,7 +332,7 @@ int16_t Save(int left, int top, int right, int bottom, int16_t max_levels) {
 
   int64_t plane_size = width * rows;
   const int64_t eighths = RoundHalfEven(plane_size / 8.0) * 8;
-  if (eighths < plane_size) plane_size = eighths + screen_info.CharHeight;
+  if (eighths < plane_size) plane_size = eighths + Screen().screen_info.CharHeight;
   if (plane_size < kSmallestSavedPlane) return kSaveAreaTooSmall;
 
   area.left_byte = static_cast<int>(first);
@@ -390,7 +356,7 @@ int16_t Save(int left, int top, int right, int bottom, int16_t max_levels) {
 }
 
 int16_t Restore() {
-  SaveStack& stack = Stack();
+  SaveAreaStack& stack = Screen().save_areas;
   if (stack.overflow > 0) {
     --stack.overflow;
     return kSaveAreaStackFull;
@@ -411,7 +377,7 @@ int16_t Restore() {
 }  // namespace
 
 int16_t ScreenSaveArea(int left, int top, int right, int bottom, int16_t maxLevels, int16_t mode) {
-  SaveStack& stack = Stack();
+  SaveAreaStack& stack = Screen().save_areas;
   if (mode == kSaveAreaSave) {
     stack.last_code = Save(left, top, right, bottom, maxLevels);
   } else if (mode == kSaveAreaRestore) {
@@ -421,24 +387,29 @@ int16_t ScreenSaveArea(int left, int top, int right, int bottom, int16_t maxLeve
 }
 
 int16_t SaveLevel() {
-  return Stack().level;
+  return Screen().save_areas.level;
 }
 
 const SaveAreaLevel& SaveAreaEntry(int level) {
-  return Stack().levels[static_cast<std::size_t>(std::clamp(level, 0, kMaxSaveLevels))];
+  return Screen().save_areas.levels[static_cast<std::size_t>(std::clamp(level, 0, kMaxSaveLevels))];
 }
 
 int16_t LastSaveAreaCode() {
-  return Stack().last_code;
+  return Screen().save_areas.last_code;
 }
 
-void ResetScreenSaveAreas() {
-  SaveStack& stack = Stack();
+void ReleaseSaveAreaStorage(SaveAreaStack& stack) {
   for (int level = 1; level <= kMaxSaveLevels; ++level)
     FreeStore(stack.levels[level], level);
-  stack.level = 0;
-  stack.overflow = 0;
-  stack.last_code = kSaveAreaDone;
+}
+
+void RemoveSaveAreaFiles(const SaveAreaStack& stack) {
+  for (int level = 1; level <= kMaxSaveLevels; ++level) {
+    const SaveAreaLevel& area = stack.levels[level];
+    if (area.store == SaveAreaStore::kFiles) {
+      RemoveChunkFiles(area.directory, level, area.pieces * kPlanes);
+    }
+  }
 }
 
 int16_t RectCopyOffscreen(int leftByte, int top, int widthBytes, int rows, int32_t store,

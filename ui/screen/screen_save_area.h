@@ -11,6 +11,7 @@
 // file system has room. Extended and expanded memory do not exist here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,21 @@ struct SaveAreaLevel {
   SaveAreaStore store = SaveAreaStore::kNone;
   std::vector<int16_t> blocks;  // conventional memory: one block per chunk
   std::string directory;        // files: the private directory, ending in "/"
+
+  friend bool operator==(const SaveAreaLevel&, const SaveAreaLevel&) = default;
+};
+
+// The stack of levels; the one instance is Screen().save_areas
+// (screen_state.h).
+struct SaveAreaStack {
+  std::array<SaveAreaLevel, kMaxSaveLevels + 1> levels{};  // entries 1..8
+  int16_t level = 0;                                       // levels in use
+  // Saves refused because the stack was full; their restores do nothing, so
+  // that saves and restores still pair.
+  int overflow = 0;
+  int16_t last_code = kSaveAreaDone;
+
+  friend bool operator==(const SaveAreaStack&, const SaveAreaStack&) = default;
 };
 
 // mode 0: saves the rectangle (edges included) as a new level, unless
@@ -59,8 +75,16 @@ int16_t SaveLevel();
 const SaveAreaLevel& SaveAreaEntry(int level);
 // What the last ScreenSaveArea call did: 0, or one of the codes above.
 int16_t LastSaveAreaCode();
-// Frees every level without restoring it (for tests and the program's end).
-void ResetScreenSaveAreas();
+
+// Gives back what every level of the stack holds (its memory blocks, its
+// files and their private directory) without restoring the screen, and
+// empties the levels' entries. ScreenReset does this before it puts the
+// stack back to its start.
+void ReleaseSaveAreaStorage(SaveAreaStack& stack);
+// Removes the files of the levels kept in files and nothing else: what is
+// done at the program's end, so that no screen contents are left behind in
+// the temporary directories.
+void RemoveSaveAreaFiles(const SaveAreaStack& stack);
 
 // Copies a byte-aligned rectangle, all planes, between the screen and the spare
 // display memory at byte offset `store` of every plane: direction 0 screen to

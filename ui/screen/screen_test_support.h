@@ -16,10 +16,7 @@
 #include "isam/services/memory_services.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
-#include "ui/screen/drawing.h"
-#include "ui/screen/fonts.h"
-#include "ui/screen/screen_save_area.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen::testing {
 
@@ -28,7 +25,7 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override { StartScreen(platform::kModeVga); }
 
   void TearDown() override {
-    ResetScreenSaveAreas();
+    ScreenReset();
     services::MemFreeAll();
     for (const auto& [name, value] : saved_environment_) {
       if (value.has_value) {
@@ -49,13 +46,12 @@ class ScreenTest : public ::testing::Test {
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
     ASSERT_TRUE(display_->SetMode(mode));
-    ResetToolkitRecords();
-    screen_info.ScreenMode = static_cast<int16_t>(mode);
-    screen_info.ScreenMaxY = static_cast<int16_t>(display_->Graphics().Height() - 1);
-    ResetDrawState();
-    ResetScreenSaveAreas();
+    ScreenReset();
     services::MemFreeAll();
-    ResetFonts();
+    // What start-up sets for the mode.
+    Screen().screen_info.ScreenMode = static_cast<int16_t>(mode);
+    Screen().screen_info.ScreenMaxY = static_cast<int16_t>(display_->Graphics().Height() - 1);
+    FontSelect(0);
   }
 
   platform::HeadlessDisplay& display() { return *display_; }

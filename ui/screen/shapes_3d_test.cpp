@@ -78,8 +78,8 @@ TEST_F(ShapesTest, EngravedFrame) {
 }
 
 TEST_F(ShapesTest, BevelBoxStyles) {
-  colour_scheme.ButtonFace = 7;
-  colour_scheme.Outlinecolr = 0;
+  Screen().colour_scheme.ButtonFace = 7;
+  Screen().colour_scheme.Outlinecolr = 0;
   int32_t colour = 99;
   DrawBevelBox(10, 10, 50, 30, 0, colour);
   EXPECT_EQ(colour, 7);

@@ -3,7 +3,7 @@
 #include "platform/display.h"
 #include "ui/screen/drawing.h"
 #include "ui/screen/fonts.h"
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
 namespace {
@@ -25,7 +25,8 @@ struct TextColours {
 
 TextColours SplitColour(int32_t colour) {
   if (colour == -1) {
-    return {static_cast<int>(colour_scheme.TextFore), static_cast<int>(colour_scheme.TextBack)};
+    return {static_cast<int>(Screen().colour_scheme.TextFore),
+            static_cast<int>(Screen().colour_scheme.TextBack)};
   }
   return {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF)};
 }
@@ -33,7 +34,7 @@ TextColours SplitColour(int32_t colour) {
 // x of the hot-key character, or false when the text has no such character.
 bool HotKeyLeft(int x, std::size_t length, int16_t hot_key, int& left) {
   if (hot_key <= 0 || static_cast<std::size_t>(hot_key) > length) return false;
-  left = x + (hot_key - 1) * screen_info.CharWidth;
+  left = x + (hot_key - 1) * Screen().screen_info.CharWidth;
   return true;
 }
 
@@ -44,7 +45,7 @@ void HorizontalLine(int left, int y, int colour) {
 // The one-shot parts of every text call.
 void EndText(int16_t& hot_key) {
   hot_key = 0;
-  draw_state.TextTransparent = 0;
+  Screen().draw_state.TextTransparent = 0;
 }
 
 }  // namespace
@@ -54,11 +55,12 @@ int16_t DrawTextXY(int x, int y, std::string_view text, int16_t& hotKey, int32_t
     PointerHiddenWhileDrawing pointer;
     platform::GraphicsScreen& graphics = CurrentDisplay().Graphics();
     const TextColours colours = SplitColour(colour);
-    const int background = draw_state.TextTransparent != 0 ? kTransparent : colours.background;
+    const int background =
+        Screen().draw_state.TextTransparent != 0 ? kTransparent : colours.background;
     graphics.DrawText(x, y, text, CurrentFont(), colours.foreground, background);
     int left = 0;
     if (HotKeyLeft(x, text.size(), hotKey, left)) {
-      HorizontalLine(left, y + screen_info.UnderlineRow, colours.foreground);
+      HorizontalLine(left, y + Screen().screen_info.UnderlineRow, colours.foreground);
     }
   }
   EndText(hotKey);
@@ -75,8 +77,8 @@ int16_t DrawTextAt(int column, int y, std::string_view text, int16_t& hotKey, in
 
 int16_t DrawTextRaised(int x, int y, std::string_view text, int16_t& hotKey, int32_t colours) {
   if (InRange(x) && InRange(y) && text.size() <= 32767) {
-    int first = static_cast<int>(named_colours.Black);
-    int second = static_cast<int>(named_colours.White);
+    int first = static_cast<int>(Screen().named_colours.Black);
+    int second = static_cast<int>(Screen().named_colours.White);
     if (colours != -1) {
       first = static_cast<int>(colours & 0xFF);
       second = static_cast<int>((colours >> 8) & 0xFF);
@@ -89,12 +91,12 @@ int16_t DrawTextRaised(int x, int y, std::string_view text, int16_t& hotKey, int
       const auto code = static_cast<uint8_t>(character);
       graphics.DrawGlyph(cell, y, code, font, second, kTransparent);
       graphics.DrawGlyph(cell + 1, y + 1, code, font, first, kTransparent);
-      cell += screen_info.CharWidth;
+      cell += Screen().screen_info.CharWidth;
     }
     int left = 0;
     if (HotKeyLeft(x, text.size(), hotKey, left)) {
-      HorizontalLine(left, y + screen_info.UnderlineRow + 1, first);
-      HorizontalLine(left + 1, y + screen_info.UnderlineRow + 2, second);
+      HorizontalLine(left, y + Screen().screen_info.UnderlineRow + 1, first);
+      HorizontalLine(left + 1, y + Screen().screen_info.UnderlineRow + 2, second);
     }
   }
   EndText(hotKey);

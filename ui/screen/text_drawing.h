@@ -1,8 +1,8 @@
 // Text in the selected font (fonts.h).
 //
-// Colours: -1 is colour_scheme.TextFore on colour_scheme.TextBack; otherwise
+// Colours: -1 is Screen().colour_scheme.TextFore on Screen().colour_scheme.TextBack; otherwise
 // colour mod 256 is the foreground and colour / 256 the background. With
-// draw_state.TextTransparent -1 only the glyph pixels are drawn. hotKey > 0
+// Screen().draw_state.TextTransparent -1 only the glyph pixels are drawn. hotKey > 0
 // underlines that character (1-based) with a line of 8 pixels at
 // y + UnderlineRow in the foreground colour. After every text call hotKey is 0
 // in the caller's variable and TextTransparent is 0. Text is code page 437

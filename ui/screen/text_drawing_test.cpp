@@ -87,10 +87,10 @@ TEST_F(TextTest, UnderlineFollowsTheFont) {
 
 TEST_F(TextTest, TransparentTextLeavesTheBackgroundOnce) {
   display().Graphics().Clear(5);
-  draw_state.TextTransparent = -1;
+  Screen().draw_state.TextTransparent = -1;
   int16_t hot_key = 0;
   DrawTextXY(10, 10, "Hello", hot_key, 0x0201);
-  EXPECT_EQ(draw_state.TextTransparent, 0);
+  EXPECT_EQ(Screen().draw_state.TextTransparent, 0);
   EXPECT_EQ(CountColour(0, 0, 639, 479, 2), 0) << "no background drawn";
   EXPECT_GT(CountColour(10, 10, 49, 25, 1), 30);
   EXPECT_EQ(CountColour(10, 10, 49, 25, 1) + CountColour(10, 10, 49, 25, 5), 40 * 16);
@@ -102,8 +102,8 @@ TEST_F(TextTest, TransparentTextLeavesTheBackgroundOnce) {
 }
 
 TEST_F(TextTest, ColourMinusOneIsTheSchemesTextColours) {
-  colour_scheme.TextFore = 4;
-  colour_scheme.TextBack = 9;
+  Screen().colour_scheme.TextFore = 4;
+  Screen().colour_scheme.TextBack = 9;
   int16_t hot_key = 0;
   DrawTextXY(0, 0, "Hi", hot_key, -1);
   EXPECT_EQ(CountColour(0, 0, 15, 15, 4) + CountColour(0, 0, 15, 15, 9), 256);
@@ -155,7 +155,7 @@ TEST_F(TextTest, RaisedTextIsDrawnTwiceWithItsHotKey) {
   // y + 15 in the second.
   EXPECT_EQ(CountColour(108, 114, 115, 114, 0), 8);
   EXPECT_EQ(CountColour(109, 115, 116, 115, 15), 8);
-  EXPECT_EQ(draw_state.TextTransparent, 0);
+  EXPECT_EQ(Screen().draw_state.TextTransparent, 0);
 
   // Given colours: first = colours mod 256, second = colours / 256; the
   // background is always left alone.

@@ -1,9 +1,9 @@
 // The toolkit's module-wide records that the drawing layer reads: the colour
-// scheme, the named colours, the screen information and the paths. There is
-// one instance of each for the whole program (below); the configuration
-// reader (ui/kernel/configuration.h) fills them, start-up, fonts and drawing
-// read and update them. ResetToolkitRecords puts all of them back to their
-// start-up values, so that a test can begin from a known state.
+// scheme, the named colours, the screen information and the paths. The one
+// instance of each is part of the screen layer's state (screen_state.h:
+// Screen().colour_scheme, ...); the configuration reader
+// (ui/kernel/configuration.h) fills them, start-up, fonts and drawing read and
+// update them. The defaults written here are the start-up values.
 #pragma once
 
 #include <array>
@@ -60,6 +60,8 @@ struct NamedColours {
   int32_t LightMagenta = 13;
   int32_t LightCyan = 11;
   int32_t White = 15;
+
+  friend bool operator==(const NamedColours&, const NamedColours&) = default;
 };
 
 // Colours are a colour number 0-15, or for text foreground + 256 x background;
@@ -98,6 +100,8 @@ struct ColourScheme {
   int32_t ButtonFace = 7;    // = NamedColours.LightGrey
   int32_t ButtonShadow = 8;  // = NamedColours.DarkGrey
   int32_t PanelColour = 7;   // = NamedColours.LightGrey
+
+  friend bool operator==(const ColourScheme&, const ColourScheme&) = default;
 };
 
 // Screen modes of ScreenInfo.ScreenMode.
@@ -113,6 +117,8 @@ struct ScreenInfo {
   int16_t CharWidth = 8;
   int16_t CharHeight = 16;  // until a font is selected
   int16_t UnderlineRow = 13;
+
+  friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
 };
 
 // Paths. Directory values end in "/" (the port's separator) or ":".
@@ -122,20 +128,8 @@ struct ToolkitPaths {
   std::string HelpPath;         // read and kept
   std::string DrvPath;          // read and kept
   std::string HomeDir;          // directory the settings file was looked for in
+
+  friend bool operator==(const ToolkitPaths&, const ToolkitPaths&) = default;
 };
-
-// The single instances.
-inline ColourScheme colour_scheme;
-inline NamedColours named_colours;
-inline ScreenInfo screen_info;
-inline ToolkitPaths toolkit_paths;
-
-// Every record back to its start-up values.
-inline void ResetToolkitRecords() {
-  colour_scheme = ColourScheme{};
-  named_colours = NamedColours{};
-  screen_info = ScreenInfo{};
-  toolkit_paths = ToolkitPaths{};
-}
 
 }  // namespace cardora::ui::screen
