@@ -193,6 +193,17 @@ TEST_F(Script, EventsWaitForTheProgramToTakeThePreviousOne) {
   EXPECT_TRUE(display.CloseRequested());
 }
 
+TEST_F(Script, AFlushAfterAKeyWasTakenDoesNotEatTheNextOne) {
+  HeadlessDisplay display;
+  Load(display, "key a\nkey b\nkey c\n");
+  EXPECT_EQ(display.Keyboard().ReadCode(), 'a');
+  display.Keyboard().Flush();
+  display.Keyboard().Flush();
+  EXPECT_EQ(display.Keyboard().Peek(), 'b');
+  display.Keyboard().Flush();  // b was waiting: dropped
+  EXPECT_EQ(display.Keyboard().ReadCode(), 'c');
+}
+
 TEST_F(Script, AButtonLeftHeldIsLetGoAtTheEnd) {
   HeadlessDisplay display;
   Load(display, "move 10 20\ndown left\n");

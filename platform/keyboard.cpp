@@ -64,7 +64,6 @@ std::string KeyboardBuffer::Read() {
 }
 
 void KeyboardBuffer::Flush() {
-  Look();
   count_ = 0;
 }
 

@@ -86,6 +86,10 @@ class KeyboardBuffer {
   std::string Read();
   // Removes the next key and returns its code (as Peek), 0 when none.
   int ReadCode();
+  // Drops the keys waiting. It does not poll: a key that arrives after the
+  // call is kept, so that a control emptying the queue as it begins or ends
+  // never eats the next key of a headless script (which arrives only once
+  // the program has taken the previous one).
   void Flush();
   // Puts keys back at the front of the queue, so that the first of them is
   // read next; keys that find the queue full are dropped. Returns how many

@@ -51,10 +51,6 @@ class MenuBarTest : public kernel::testing::KernelTest {
     KernelTest::TearDown();
   }
 
-  // MenuRun empties the keyboard queue as it begins, so the script's input
-  // comes a tick later.
-  void RunScript(const std::string& text) { Script("wait 1\n" + text); }
-
   int16_t Run(int16_t& menu, int16_t& entry, int16_t& key) {
     return MenuRun(items_, disabled_, hotkeys_, menu, entry, key);
   }
@@ -154,7 +150,7 @@ TEST_P(MenuRunCase, EndsAsTheUserSaysAndPutsTheScreenBack) {
   ASSERT_EQ(kernel::HotAreasCommand(kernel::kHotFindRun), 0);
   Kernel().hot_area_block.Focus = 1;
   const std::vector<uint8_t> before = Frame();
-  RunScript(c.script);
+  Script(c.script);
   int16_t menu = 99, entry = 99, key = 99;
   EXPECT_EQ(Run(menu, entry, key), c.result);
   EXPECT_EQ(menu, c.menu);
@@ -216,11 +212,11 @@ TEST_F(MenuBarTest, EscSetsTheFocusToOneAndAClickElsewhereMovesIt) {
   ASSERT_EQ(kernel::HotAreasCommand(kernel::kHotFindRun), 0);
   int16_t menu, entry, key;
   Kernel().hot_area_block.Focus = 2;
-  RunScript("key Esc\n");
+  Script("key Esc\n");
   EXPECT_EQ(Run(menu, entry, key), -3);
   EXPECT_EQ(Kernel().hot_area_block.Focus, 1);
 
-  RunScript("click 60 70\nclick 350 230\n");
+  Script("click 60 70\nclick 350 230\n");
   EXPECT_EQ(Run(menu, entry, key), 0);
   EXPECT_EQ(Kernel().hot_area_block.Focus, 2);
 }
@@ -229,13 +225,13 @@ TEST_F(MenuBarTest, RightClickEndsOnlyWithRightButtonExit) {
   const std::vector<uint8_t> before = Frame();
   int16_t menu, entry, key;
   Kernel().RightButtonExit = kTrue;
-  RunScript("click 60 70\nclick 300 300 right\n");
+  Script("click 60 70\nclick 300 300 right\n");
   EXPECT_EQ(Run(menu, entry, key), kernel::kExitRightClick);
   EXPECT_EQ(key, 0);
   EXPECT_EQ(Kernel().RightButtonExit, 0);
   EXPECT_EQ(Frame(), before);
 
-  RunScript("click 300 300 right\nkey Enter\nkey Enter\n");
+  Script("click 300 300 right\nkey Enter\nkey Enter\n");
   EXPECT_EQ(Run(menu, entry, key), -3);
   EXPECT_EQ(entry, 1);
 }
@@ -245,12 +241,12 @@ TEST_F(MenuBarTest, ADisabledTitleNeverOpens) {
   MenuBarDraw(items_, disabled_, hotkeys_, 0);
   const std::vector<uint8_t> before = Frame();
   int16_t menu, entry, key;
-  RunScript("key Left\nkey Enter\nkey a\nkey h\nkey Enter\nkey Esc\n");
+  Script("key Left\nkey Enter\nkey a\nkey h\nkey Enter\nkey Esc\n");
   EXPECT_EQ(Run(menu, entry, key), -3);
   EXPECT_EQ(key, 27);
   EXPECT_EQ(menu, 0);
 
-  RunScript("click 150 70\nclick 160 90\nkey Esc\n");
+  Script("click 150 70\nclick 160 90\nkey Esc\n");
   EXPECT_EQ(Run(menu, entry, key), -3);
   EXPECT_EQ(key, 27);
   EXPECT_EQ(Frame(), before);

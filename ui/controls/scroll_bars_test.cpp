@@ -86,10 +86,6 @@ class ScrollBarTest : public kernel::testing::KernelTest {
     }
     return extent;
   }
-
-  // The bar's own run empties the keyboard queue first: the script's input
-  // comes a tick later.
-  void RunScript(const std::string& text) { Script("wait 1\n" + text); }
 };
 
 class BothBars : public ScrollBarTest, public ::testing::WithParamInterface<bool> {};
@@ -222,7 +218,7 @@ TEST_P(ScrollKeys, ChangeTheValueWithinTheRangeOrEndTheCall) {
   const int16_t across_key = vertical ? keys::kRight : keys::kDown;
   const std::vector<uint8_t> before = Frame();
   Kernel().LastKey = 0;
-  RunScript(script);
+  Script(script);
   EXPECT_EQ(Call(vertical), c.result);
   EXPECT_EQ(P().Value, c.after);
   if (c.result != kernel::kExitPressed) {
@@ -281,7 +277,7 @@ TEST_P(BothBars, AnArrowHeldPastMousewaitRepeats) {
   EXPECT_LE(display().Clock().Peek() - repeated, 1) << "then once a tick";
 
   PushRelease();
-  RunScript("key Esc\n");
+  Script("key Esc\n");
   EXPECT_EQ(Call(vertical), kernel::kExitKey);
   EXPECT_EQ(P().Value, 3);
   const std::vector<uint8_t> after = Frame();
@@ -303,13 +299,13 @@ TEST_P(BothBars, TheTrackStepsByLargeStepUntilTheThumbReachesThePointer) {
     if (Thumb(vertical).second >= 100) break;
   }
   EXPECT_EQ(P().Value, 50);
-  RunScript("wait 20\nkey Esc\n");  // still held, the thumb under the pointer
+  Script("wait 20\nkey Esc\n");  // still held, the thumb under the pointer
   EXPECT_EQ(Call(vertical), kernel::kExitKey);
   EXPECT_EQ(P().Value, 50);
   PushRelease();
 
-  RunScript("click " + std::to_string(X(vertical, 30, 9)) + " " +
-            std::to_string(Y(vertical, 30, 9)) + "\n");
+  Script("click " + std::to_string(X(vertical, 30, 9)) + " " + std::to_string(Y(vertical, 30, 9)) +
+         "\n");
   EXPECT_EQ(Call(vertical), kernel::kExitPressed);
   EXPECT_EQ(P().Value, 40) << "before the thumb";
   EXPECT_EQ(Call(vertical), kernel::kExitKey) << "the click is over; the input ends";
@@ -320,13 +316,14 @@ TEST_P(BothBars, MouseOffTheBarGoesToTheHitTest) {
   Place(vertical, 50);
   const std::string thumb = "click " + std::to_string(X(vertical, 96, 9)) + " " +
                             std::to_string(Y(vertical, 96, 9)) + "\n";
-  RunScript(thumb + "click 500 350\nclick 250 270\n");
+  Script(thumb + "click 500 350\nclick 250 270\n");
   EXPECT_EQ(Call(vertical), kernel::kExitNone) << "taken by the other control";
   EXPECT_EQ(Kernel().hot_area_block.Focus, 2);
   EXPECT_EQ(P().Value, 50) << "neither the thumb nor the empty window changes it";
 
+  PushRelease();  // the click's release was still to come
   Kernel().RightButtonExit = kTrue;
-  RunScript("click 250 270 right\n");
+  Script("click 250 270 right\n");
   EXPECT_EQ(Call(vertical), kernel::kExitRightClick);
   EXPECT_EQ(Kernel().RightButtonExit, 0);
 }
