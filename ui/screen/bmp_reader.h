@@ -28,11 +28,17 @@ inline constexpr size_t kColoursUsed = 32;
 inline constexpr size_t kRedMask = 40;
 inline constexpr size_t kGreenMask = 44;
 inline constexpr size_t kBlueMask = 48;
+inline constexpr size_t kAlphaMask = 52;
 }  // namespace bmp_header
 
 // Decodes a BMP file. Pixels the file never sets (skipped by an RLE delta or
-// missing at a cut-short end) are left transparent; a damaged stream keeps
-// what was decoded before the damage and reports kPictureDamagedData.
+// missing at a cut-short end) are left transparent, and so are true-colour
+// pixels whose alpha field is 0 (with an alpha mask; a file whose pixels all
+// have alpha 0 shows them all); a damaged stream keeps what was decoded
+// before the damage and reports kPictureDamagedData. A pixel-data offset
+// inside the headers (or a header size that reaches past it) is refused with
+// kPictureBadHeader. Only the rows and columns within the limits are decoded;
+// rows beyond them in a run-length stream are only stepped over.
 DecodedPicture DecodeBmp(std::span<const uint8_t> file, const PictureLimits& limits);
 
 }  // namespace cardora::ui::screen

@@ -124,6 +124,7 @@ DecodedPicture DecodeGif(std::span<const uint8_t> file, const PictureLimits& lim
   PictureLimits frameLimits{std::max(limits.maxWidth - image.Left, 0),
                             std::max(limits.maxHeight - image.Top, 0)};
   PictureKeep(picture, frameLimits, true);
+  if (!picture.HasPixels()) return picture;  // nothing of it lands in the box
 
   std::vector<GifPixelType> line(static_cast<size_t>(image.Width));
   auto storeLine = [&](int row) {
@@ -138,7 +139,9 @@ DecodedPicture DecodeGif(std::span<const uint8_t> file, const PictureLimits& lim
     static constexpr int kStart[] = {0, 4, 2, 1};
     static constexpr int kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (int row = kStart[pass]; row < image.Height; row += kStep[pass]) {
+      // The last pass's rows below the kept part are not decoded.
+      int end = pass == 3 ? std::min(image.Height, picture.keptHeight) : image.Height;
+      for (int row = kStart[pass]; row < end; row += kStep[pass]) {
         if (DGifGetLine(gif.get(), line.data(), image.Width) == GIF_ERROR) {
           picture.status = kPictureDamagedData;
           return picture;

@@ -12,6 +12,10 @@
 
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/icon_reader.h"
+#include "ui/screen/palette_dithering.h"
+#include "ui/screen/picture_colours.h"
+#include "ui/screen/picture_show.h"
+#include "ui/screen/screen_test_support.h"
 
 namespace cardora::ui::screen {
 namespace {
@@ -126,7 +130,35 @@ TEST(SystemPictures, CoverIsASixteenColourGifOfItsArtInTheStandardOrder) {
                           eight(kStandardPalette[n].blue)}))
         << "entry " << n;
   }
-  EXPECT_EQ(ScreenColourMap(picture)[11], 11);
+  EXPECT_TRUE(TableIsPalette(picture, StandardPaletteEntries()));
+}
+
+// On the screen, with the palette the toolkit loads, the cover and every icon
+// show their art pixel for pixel.
+class SystemPicturesOnScreen : public testing::ScreenTest {};
+
+TEST_F(SystemPicturesOnScreen, CoverAndIconsShowTheirArtExactly) {
+  platform::Palette palette = StandardPaletteEntries();
+  for (int n = 0; n < 16; ++n)
+    display().Graphics().SetPaletteEntry(n, palette[n].red, palette[n].green, palette[n].blue);
+  auto expectArt = [this](const Art& art, int left, int top) {
+    for (int y = 0; y < art.height; ++y) {
+      for (int x = 0; x < art.width; ++x) {
+        ASSERT_EQ(Pixel(left + x, top + y), art.colours[static_cast<size_t>(y) * art.width + x])
+            << x << "," << y;
+      }
+    }
+  };
+  std::map<std::string, Art> cover = ReadArtFile(Source("mnemo_cover.txt"));
+  // In a box of the card's picture box size, framed.
+  ASSERT_EQ(PictureShow(Built("MnemoCover.gif"), 368, 69, 518, 249, -1, 0), 0);
+  expectArt(cover["MnemoCover.gif"], 368, 69);
+  std::map<std::string, Art> icons = ReadArtFile(Source("icons.txt"));
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    ASSERT_EQ(IconShow(Built(place.name), 20, 300, 0), 0);
+    expectArt(icons[place.name], 20, 300);
+  }
 }
 
 }  // namespace

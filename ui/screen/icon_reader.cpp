@@ -39,6 +39,7 @@ DecodedPicture BlockImageToPicture(std::span<const uint8_t> image) {
   picture.height = picture.keptHeight = height;
   picture.bitsPerPixel = 4;
   picture.paletteSize = 16;
+  picture.valuesAreColourNumbers = true;
   for (size_t n = 0; n < 16; ++n) {
     auto scale = [](uint8_t c6) { return static_cast<uint8_t>(c6 * 255 / 63); };
     picture.palette[n] = {scale(kStandardPalette[n].red), scale(kStandardPalette[n].green),
@@ -161,6 +162,7 @@ WindowsIcon DecodeWindowsIcon(std::span<const uint8_t> file) {
   picture.height = picture.keptHeight = height;
   picture.bitsPerPixel = 4;
   picture.paletteSize = 16;
+  picture.valuesAreColourNumbers = true;
   for (size_t n = 0; n < 16; ++n) {
     size_t at = tableAt + 4 * n;
     picture.palette[n] = {file[at + 2], file[at + 1], file[at]};

@@ -94,28 +94,27 @@ DecodedPicture DecodePcx(std::span<const uint8_t> file, const PictureLimits& lim
   picture.bitsPerPixel = bits * planes;
   picture.trueColour = rgb;
 
-  // Colour table: the header's 16 entries; 256 from the end of the file for
-  // 8-bit pictures (grey when the file has none); black and white for
-  // two-colour pictures, whose header palette is commonly left unset.
+  // Colour table: the header's 16 entries (not applied: the values are colour
+  // numbers); 256 from the end of the file for 8-bit pictures; black and
+  // white for two-colour pictures, whose header palette is commonly left unset.
   size_t dataEnd = file.size();
   if (picture.bitsPerPixel == 1) {
     picture.palette[1] = {255, 255, 255};
     picture.paletteSize = 2;
   } else if (packed && bits == 8) {
     size_t at = file.size() - kVgaPaletteSize - 1;
-    if (file.size() >= kPcxHeaderSize + kVgaPaletteSize + 1 && file[at] == kVgaPaletteMarker) {
-      for (size_t n = 0; n < 256; ++n) {
-        picture.palette[n] = {file[at + 1 + 3 * n], file[at + 2 + 3 * n], file[at + 3 + 3 * n]};
-      }
-      dataEnd = at;
-    } else {
-      for (size_t n = 0; n < 256; ++n) {
-        auto v = static_cast<uint8_t>(n);
-        picture.palette[n] = {v, v, v};
-      }
+    // Without its table an 8-bit picture's colours are unknown: refused.
+    if (file.size() < kPcxHeaderSize + kVgaPaletteSize + 1 || file[at] != kVgaPaletteMarker) {
+      picture.status = kPictureDamagedData;
+      return picture;
     }
+    for (size_t n = 0; n < 256; ++n) {
+      picture.palette[n] = {file[at + 1 + 3 * n], file[at + 2 + 3 * n], file[at + 3 + 3 * n]};
+    }
+    dataEnd = at;
     picture.paletteSize = 256;
   } else if (!rgb) {
+    picture.valuesAreColourNumbers = true;
     for (size_t n = 0; n < 16; ++n) {
       size_t at = pcx_header::kEgaPalette + 3 * n;
       picture.palette[n] = {file[at], file[at + 1], file[at + 2]};
@@ -124,6 +123,7 @@ DecodedPicture DecodePcx(std::span<const uint8_t> file, const PictureLimits& lim
   }
 
   PictureKeep(picture, limits, false);
+  if (!picture.HasPixels()) return picture;  // nothing of it lands in the box
   PcxStream stream(file.subspan(kPcxHeaderSize, dataEnd - kPcxHeaderSize), encoding == 1);
   std::vector<uint8_t> line(static_cast<size_t>(bytesPerLine) * planes);
   const int32_t keptWidth = picture.keptWidth;

@@ -29,7 +29,9 @@ inline constexpr size_t kBytesPerLine = 66;
 // Decodes a PCX file. The palette is the header's 16 entries (or the 256-entry
 // table at the file's end for 8-bit pictures); two-colour pictures get black
 // and white. A stream that ends early keeps the rows that were complete and
-// reports kPictureDamagedData.
+// reports kPictureDamagedData; an 8-bit picture whose table is missing or cut
+// keeps nothing and reports kPictureDamagedData. Rows below the limits are
+// not decoded.
 DecodedPicture DecodePcx(std::span<const uint8_t> file, const PictureLimits& limits);
 
 }  // namespace cardora::ui::screen

@@ -63,6 +63,12 @@ struct DecodedPicture {
   std::vector<uint8_t> opaque;
   std::array<PictureRgb, 256> palette{};
   int32_t paletteSize = 0;  // entries of palette the file defines
+  // The pixel values are colour numbers of the screen whatever the table
+  // says (PCX pictures of 4 to 16 colours, whose header palette is not
+  // applied, and block images).
+  bool valuesAreColourNumbers = false;
+  // The file stores its rows bottom row first (most BMP files).
+  bool rowsBottomFirst = false;
 
   bool HasPixels() const { return keptWidth > 0 && keptHeight > 0; }
   bool IsOpaque(int32_t x, int32_t y) const {
@@ -74,23 +80,6 @@ struct DecodedPicture {
     return trueColour ? rgb[at] : palette[indices[at]];
   }
 };
-
-// The colour number (0-15) of the standard palette nearest to an RGB colour.
-uint8_t NearestStandardColour(PictureRgb colour);
-
-// The colour number each pixel value of a decoded picture is drawn in:
-// pictures of 16 colours or fewer drawn by value (their numbers are colour
-// numbers of the current palette, except that two-colour pictures are drawn
-// in the standard colours nearest to their two palette entries), deeper ones
-// each value in the standard colour nearest to its palette entry.
-std::array<uint8_t, 256> ScreenColourMap(const DecodedPicture& picture);
-
-// Screen colour of one kept pixel, using a map from ScreenColourMap.
-inline uint8_t ScreenColourAt(const DecodedPicture& picture, const std::array<uint8_t, 256>& map,
-                              int32_t x, int32_t y) {
-  size_t at = static_cast<size_t>(y) * picture.keptWidth + x;
-  return picture.trueColour ? NearestStandardColour(picture.rgb[at]) : map[picture.indices[at]];
-}
 
 // Little-endian field access with bounds checks: out-of-range reads give 0
 // and clear ok, so a header parser can read everything and check once.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -206,8 +207,7 @@ TEST(PictureReaders, PcxCutShortKeepsItsCompleteRows) {
   }
 }
 
-TEST(PictureReaders, DeepPicturesShowInTheNearestStandardColours) {
-  // 8-bit PCX with its 256-entry table at the end.
+TEST(PictureReaders, EightBitPcxTakesItsTableFromTheEndAndIsRefusedWithoutIt) {
   std::vector<uint8_t> file = PcxHeader(4, 1, 8, 1, 4);
   for (uint8_t b : {20, 21, 22, 23})
     file.push_back(b);
@@ -219,23 +219,144 @@ TEST(PictureReaders, DeepPicturesShowInTheNearestStandardColours) {
   file.insert(file.end(), table.begin(), table.end());
   DecodedPicture p = DecodePcx(file, kScreen);
   ASSERT_EQ(p.status, kPictureOk);
-  std::array<uint8_t, 256> map = ScreenColourMap(p);
-  std::vector<int> shown;
-  for (int x = 0; x < 4; ++x)
-    shown.push_back(ScreenColourAt(p, map, x, 0));
-  EXPECT_EQ(shown, (std::vector<int>{11, 4, 7, 5}));  // yellow, dark blue, light grey, dark magenta
+  EXPECT_EQ(p.paletteSize, 256);
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(p.ColourAt(x, 0), (PictureRgb{colours[x][0], colours[x][1], colours[x][2]})) << x;
+  }
 
-  // Two-colour pictures: their two entries' nearest colours, not 0 and 1.
-  std::vector<uint8_t> mono = BmpHeader(8, 1, 1, 0, 2);
-  mono[54] = mono[55] = mono[56] = 0;
-  mono[58] = mono[59] = mono[60] = 255;
-  for (uint8_t b : {0xF0, 0, 0, 0})
-    mono.push_back(b);
-  DecodedPicture m = DecodeBmp(mono, kScreen);
-  ASSERT_EQ(m.status, kPictureOk);
-  std::array<uint8_t, 256> monoMap = ScreenColourMap(m);
-  EXPECT_EQ(ScreenColourAt(m, monoMap, 0, 0), 15);
-  EXPECT_EQ(ScreenColourAt(m, monoMap, 7, 0), 0);
+  // Its table cut short, or its marker gone: the colours are unknown.
+  std::vector<uint8_t> cut(file.begin(), file.end() - 1);
+  std::vector<uint8_t> unmarked = file;
+  unmarked[unmarked.size() - 769] = 0;
+  std::vector<uint8_t> none(file.begin(), file.begin() + 132);
+  for (const auto& damaged : {cut, unmarked, none}) {
+    DecodedPicture d = DecodePcx(damaged, kScreen);
+    EXPECT_EQ(d.status, kPictureDamagedData);
+    EXPECT_FALSE(d.HasPixels());
+  }
+}
+
+// A 32-bit BMP of one row whose pixels are given as 0xAARRGGBB, with bit
+// fields after a header of `headerSize` bytes (the alpha mask at 52 from 56
+// bytes on, or fourth with alpha bit fields after a 40-byte header).
+std::vector<uint8_t> Bmp32(int headerSize, int compression, uint32_t alphaMask,
+                           const std::vector<uint32_t>& pixels) {
+  int masks = headerSize == 40 ? (compression == 6 ? 16 : 12) : 0;
+  std::vector<uint8_t> out(14 + headerSize + masks, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 10, static_cast<uint32_t>(out.size()));
+  Put32(out, 14, headerSize);
+  Put32(out, 18, static_cast<uint32_t>(pixels.size()));
+  Put32(out, 22, 1);
+  Put16(out, 26, 1);
+  Put16(out, 28, 32);
+  Put32(out, 30, compression);
+  size_t maskAt = headerSize == 40 ? 54 : 14 + 40;
+  Put32(out, maskAt, 0x00FF0000);
+  Put32(out, maskAt + 4, 0x0000FF00);
+  Put32(out, maskAt + 8, 0x000000FF);
+  if (headerSize == 40 && compression == 6) Put32(out, maskAt + 12, alphaMask);
+  if (headerSize >= 56) Put32(out, 14 + 52, alphaMask);
+  for (uint32_t pixel : pixels) {
+    out.resize(out.size() + 4);
+    Put32(out, out.size() - 4, pixel);
+  }
+  return out;
+}
+
+TEST(PictureReaders, BmpPixelsWithAlphaZeroAreNotDrawn) {
+  const std::vector<uint32_t> row = {0xFF102030, 0x00405060, 0x80708090, 0x00A0B0C0};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string drawn;
+  } cases[] = {
+      {"V5 header, alpha field", Bmp32(124, 3, 0xFF000000, row), "X.X."},
+      {"56-byte header, alpha field", Bmp32(56, 3, 0xFF000000, row), "X.X."},
+      {"alpha bit fields", Bmp32(40, 6, 0xFF000000, row), "X.X."},
+      {"bit fields, no alpha mask", Bmp32(40, 3, 0, row), "XXXX"},
+      {"V5 header, alpha mask 0", Bmp32(124, 3, 0, row), "XXXX"},
+      {"alpha 0 everywhere: no transparency meant",
+       Bmp32(124, 3, 0xFF000000, {0x00102030, 0x00405060}), "XX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedPicture p = DecodeBmp(c.file, kScreen);
+    ASSERT_EQ(p.status, kPictureOk);
+    std::string drawn;
+    for (int x = 0; x < p.keptWidth; ++x)
+      drawn += p.IsOpaque(x, 0) ? 'X' : '.';
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(p.ColourAt(0, 0), (PictureRgb{0x10, 0x20, 0x30}));
+  }
+}
+
+TEST(PictureReaders, BmpPixelsThatWouldStartInsideTheHeadersAreRefused) {
+  std::vector<uint8_t> good = BmpHeader(4, 2, 8, 0, 16);
+  good.insert(good.end(), 8, 3);
+  ASSERT_EQ(DecodeBmp(good, kScreen).status, kPictureOk);
+  std::vector<uint8_t> zero = good;
+  Put32(zero, 10, 0);
+  std::vector<uint8_t> inInfo = good;
+  Put32(inInfo, 10, 30);
+  std::vector<uint8_t> inMasks = Bmp32(40, 3, 0, {0xFF000000, 0xFF000000});
+  Put32(inMasks, 10, 54);  // where the bit fields lie
+  std::vector<uint8_t> longHeader = good;
+  longHeader.resize(1100, 0);
+  Put32(longHeader, 14, 1000);                          // the header would run over the pixels
+  std::vector<uint8_t> coreHeader(14 + 12 + 6 + 4, 0);  // OS/2 header, 2 colours
+  coreHeader[0] = 'B';
+  coreHeader[1] = 'M';
+  Put32(coreHeader, 10, 14 + 12 + 6);
+  Put32(coreHeader, 14, 12);
+  Put16(coreHeader, 18, 1);
+  Put16(coreHeader, 20, 1);
+  Put16(coreHeader, 22, 1);
+  Put16(coreHeader, 24, 1);
+  ASSERT_EQ(DecodeBmp(coreHeader, kScreen).status, kPictureOk);
+  std::vector<uint8_t> coreInside = coreHeader;
+  Put32(coreInside, 10, 20);
+  for (const auto& [name, file] : {std::pair{"offset 0", zero},
+                                   {"inside the info header", inInfo},
+                                   {"on the bit fields", inMasks},
+                                   {"header of 1000 bytes", longHeader},
+                                   {"inside a 12-byte header", coreInside}}) {
+    SCOPED_TRACE(name);
+    DecodedPicture p = DecodeBmp(file, kScreen);
+    EXPECT_EQ(p.status, kPictureBadHeader);
+    EXPECT_FALSE(p.HasPixels());
+  }
+}
+
+// Runs of a huge bottom-up picture: the kept rows are the last ones of the
+// stream, and only their kept columns are placed.
+TEST(PictureReaders, BmpRunLengthRowsBeyondTheLimitsAreSteppedOver) {
+  constexpr int kWidth = 600, kHeight = 500;
+  std::vector<uint8_t> file = BmpHeader(kWidth, kHeight, 8, 1, 16);
+  auto value = [](int x, int y) { return static_cast<uint8_t>((x / 100 + y) % 16); };
+  for (int fileRow = 0; fileRow < kHeight; ++fileRow) {
+    int y = kHeight - 1 - fileRow;
+    for (int x = 0; x < kWidth; x += 100) {
+      if (x == 300) {  // a literal run of 3 among the repeats
+        file.insert(file.end(), {0, 3, value(x, y), value(x, y), value(x, y), 0});
+        file.insert(file.end(), {97, value(x, y)});
+      } else {
+        file.insert(file.end(), {100, value(x, y)});
+      }
+    }
+    file.insert(file.end(), {0, 0});
+  }
+  file.insert(file.end(), {0, 1});
+  DecodedPicture p = DecodeBmp(file, {320, 7});
+  ASSERT_EQ(p.status, kPictureOk);
+  ASSERT_EQ(p.keptWidth, 320);
+  ASSERT_EQ(p.keptHeight, 7);
+  EXPECT_TRUE(p.rowsBottomFirst);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(p.indices[y * 320 + x], value(x, y)) << x << "," << y;
+  }
 }
 
 TEST(PictureReaders, HostileHeadersGiveAStatusAndKeepWithinTheLimits) {

@@ -23,6 +23,7 @@
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/icon_reader.h"
 #include "ui/screen/pcx_reader.h"
+#include "ui/screen/picture_colours.h"
 #include "ui/screen/screen_state.h"
 
 namespace cardora::ui::screen {
@@ -102,23 +103,27 @@ struct Rect {
 };
 
 // Writes the kept pixels of a decoded picture whose kept part has its top-left
-// corner at x, y, only where `clip` allows.
+// corner at x, y, only where `clip` allows, in the colours of the current
+// palette. Only the part that shows is coloured (and dithered).
 void PutPicture(const DecodedPicture& picture, int64_t x, int64_t y, const Rect& clip) {
   platform::GraphicsScreen& graphics = platform::CurrentDisplay().Graphics();
   Rect screen{0, 0, graphics.Width() - 1, graphics.Height() - 1};
-  Rect area{std::max(clip.left, screen.left), std::max(clip.top, screen.top),
-            std::min(clip.right, screen.right), std::min(clip.bottom, screen.bottom)};
+  Rect area{std::max({clip.left, screen.left, x}), std::max({clip.top, screen.top, y}),
+            std::min({clip.right, screen.right, x + picture.keptWidth - 1}),
+            std::min({clip.bottom, screen.bottom, y + picture.keptHeight - 1})};
   if (area.left > area.right || area.top > area.bottom || !picture.HasPixels()) return;
-  std::array<uint8_t, 256> map = ScreenColourMap(picture);
+  PictureRegion region{static_cast<int32_t>(area.left - x), static_cast<int32_t>(area.top - y),
+                       static_cast<int32_t>(area.right - area.left + 1),
+                       static_cast<int32_t>(area.bottom - area.top + 1)};
+  std::vector<uint8_t> colours = PictureScreenColours(picture, graphics.CurrentPalette(), region);
+  if (colours.empty()) return;
   std::span<uint8_t> frame = graphics.MutableFramebuffer();
   const int width = graphics.Width();
-  for (int row = 0; row < picture.keptHeight; ++row) {
-    int64_t sy = y + row;
-    if (sy < area.top || sy > area.bottom) continue;
-    for (int column = 0; column < picture.keptWidth; ++column) {
-      int64_t sx = x + column;
-      if (sx < area.left || sx > area.right || !picture.IsOpaque(column, row)) continue;
-      frame[static_cast<size_t>(sy) * width + sx] = ScreenColourAt(picture, map, column, row);
+  for (int32_t row = 0; row < region.height; ++row) {
+    for (int32_t column = 0; column < region.width; ++column) {
+      if (!picture.IsOpaque(region.left + column, region.top + row)) continue;
+      frame[static_cast<size_t>(area.top + row) * width + static_cast<size_t>(area.left + column)] =
+          colours[static_cast<size_t>(row) * region.width + column];
     }
   }
 }
@@ -179,12 +184,16 @@ int16_t ShowOwnIcon(std::span<const uint8_t> bytes, int x, int y, int16_t action
 
 // PCX pictures go to whole bytes of the screen: the picture's left edge is
 // the start of a text column. Rows from `top`, at most to the clip's bottom.
-int16_t ShowPcx(std::span<const uint8_t> bytes, int64_t left, int64_t top, const Rect& clip) {
+// kept tells whether the reader kept any pixels to draw.
+int16_t ShowPcx(std::span<const uint8_t> bytes, int64_t left, int64_t top, const Rect& clip,
+                bool& kept) {
   PictureLimits limits{LimitOf(clip.right - left + 1), LimitOf(clip.bottom - top + 1)};
   DecodedPicture picture = DecodePcx(bytes, limits);
+  kept = false;
   if (picture.status != kPictureOk && picture.status != kPictureDamagedData) {
     return kShowBadPcxHeader;
   }
+  kept = picture.HasPixels();
   PutPicture(picture, left, top, clip);
   return picture.status;
 }
@@ -286,7 +295,8 @@ int16_t PictureShow(const std::string& file, int x1, int y1, int x2, int y2, int
     return ShowGifOrBmp(bytes, false, x1, y1, box);
   }
   int64_t left = (column - 1) * 8;
-  return ShowPcx(bytes, left, box.top, Rect{left, box.top, box.right, box.bottom});
+  bool kept = false;
+  return ShowPcx(bytes, left, box.top, Rect{left, box.top, box.right, box.bottom}, kept);
 }
 
 int16_t DeskTopShow(const std::string& file) {
@@ -300,8 +310,10 @@ int16_t DeskTopShow(const std::string& file) {
     if (status == 0) {
       PointerHiddenWhileDrawing pointer;
       Rect screen{0, 0, graphics.Width() - 1, std::min(graphics.Height(), 480) - 1};
-      status = ShowPcx(bytes, 0, 0, screen);
-      if (status == kPictureOk || status == kPictureDamagedData) return status;
+      bool kept = false;
+      status = ShowPcx(bytes, 0, 0, screen, kept);
+      // A damaged picture shows what it kept; one refused whole shows the colour.
+      if (status == kPictureOk || (status == kPictureDamagedData && kept)) return status;
     }
   }
   if (Screen().colour_scheme.DeskTopcolr != -1) {

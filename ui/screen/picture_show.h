@@ -49,7 +49,10 @@ void IconLastSize(int16_t& width, int16_t& height, int16_t& kind);
 // the nearest integer, halves to the even one: x = 8 c - 9) and y1 - 1 to
 // x2 + 1, y2 + 1 in colour (-1: Outlinecolr). A PCX picture starts at
 // x = 8 (c - 1), row y1; GIF and BMP pictures at x1, y1; an icon is IconShow
-// at x1, y1. Nothing is drawn outside the box. Returns 0, 53 no such file,
+// at x1, y1. Pictures are drawn in the current palette's colours as
+// picture_colours.h says (by value, by the nearest colour of each table
+// entry, or dithered within the box). Nothing is drawn outside the box, and
+// a picture's rows below it are not decoded. Returns 0, 53 no such file,
 // 54 unusable PCX header, 7 no work area for the GIF or BMP reader, a
 // negative reader number (PictureStatus) for a picture that is not
 // acceptable or damaged (what was valid is drawn), or IconShow's result.

@@ -4,16 +4,20 @@
 
 #include <gif_lib.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +28,15 @@
 #include "isam/services/memory_services.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
+#include "ui/screen/bmp_reader.h"
+#include "ui/screen/gif_reader.h"
+#include "ui/screen/palette_dithering.h"
+#include "ui/screen/picture_colours.h"
 #include "ui/screen/picture_image.h"
 #include "ui/screen/picture_test_support.h"
 #include "ui/screen/screen_state.h"
+
+extern char** environ;
 
 namespace cardora::ui::screen {
 namespace {
@@ -139,19 +149,30 @@ std::vector<uint8_t> PcxFile(int width, int height, ColourAt colour) {
   return out;
 }
 
-// A 16-colour GIF through giflib, its table the standard palette.
-std::vector<uint8_t> GifFile(int width, int height, ColourAt colour) {
+// A colour table: RGB entries as a file holds them.
+using Table = std::vector<PictureRgb>;
+
+// The standard palette as a file made for it holds it (6-bit values x 4).
+Table StandardTable() {
+  Table table;
+  for (const StandardColour& c : kStandardPalette) {
+    table.push_back({static_cast<uint8_t>(c.red * 4), static_cast<uint8_t>(c.green * 4),
+                     static_cast<uint8_t>(c.blue * 4)});
+  }
+  return table;
+}
+
+// A GIF through giflib with the table given (2, 4, 8, ... 256 entries).
+std::vector<uint8_t> GifFile(int width, int height, ColourAt colour,
+                             const Table& table = StandardTable()) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWriteToVector, &error);
-  GifColorType table[16];
-  for (int n = 0; n < 16; ++n) {
-    table[n] = {static_cast<GifByteType>(kStandardPalette[n].red * 4),
-                static_cast<GifByteType>(kStandardPalette[n].green * 4),
-                static_cast<GifByteType>(kStandardPalette[n].blue * 4)};
-  }
-  ColorMapObject* map = GifMakeMapObject(16, table);
-  EGifPutScreenDesc(gif, width, height, 4, 0, map);
+  std::vector<GifColorType> entries;
+  for (const PictureRgb& c : table)
+    entries.push_back({c.red, c.green, c.blue});
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(entries.size()), entries.data());
+  EGifPutScreenDesc(gif, width, height, 8, 0, map);
   EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
   std::vector<GifPixelType> line(width);
   for (int y = 0; y < height; ++y) {
@@ -164,30 +185,86 @@ std::vector<uint8_t> GifFile(int width, int height, ColourAt colour) {
   return out;
 }
 
-// A 4-bit BMP picture with the standard palette.
-std::vector<uint8_t> BmpFile(int width, int height, ColourAt colour) {
-  size_t row = ((width * 4 + 31) / 32) * 4;
-  size_t dataAt = 14 + 40 + 64;
-  std::vector<uint8_t> out(dataAt + row * height, 0);
+// The start of a BMP file with a 40-byte header; pixel rows to be appended.
+std::vector<uint8_t> BmpStart(int width, int height, int bits, const Table& table) {
+  size_t dataAt = 14 + 40 + 4 * table.size();
+  std::vector<uint8_t> out(dataAt, 0);
   out[0] = 'B';
   out[1] = 'M';
-  Put32(out, 2, static_cast<uint32_t>(out.size()));
   Put32(out, 10, static_cast<uint32_t>(dataAt));
   Put32(out, 14, 40);
   Put32(out, 18, width);
   Put32(out, 22, height);
   Put16(out, 26, 1);
-  Put16(out, 28, 4);
-  for (int n = 0; n < 16; ++n) {
-    out[54 + 4 * n] = static_cast<uint8_t>(kStandardPalette[n].blue * 4);
-    out[55 + 4 * n] = static_cast<uint8_t>(kStandardPalette[n].green * 4);
-    out[56 + 4 * n] = static_cast<uint8_t>(kStandardPalette[n].red * 4);
+  Put16(out, 28, bits);
+  Put32(out, 46, static_cast<uint32_t>(table.size()));  // colours used
+  for (size_t n = 0; n < table.size(); ++n) {
+    out[54 + 4 * n] = table[n].blue;
+    out[55 + 4 * n] = table[n].green;
+    out[56 + 4 * n] = table[n].red;
   }
+  return out;
+}
+
+// An indexed BMP picture (1, 2, 4 or 8 bits), bottom row first.
+std::vector<uint8_t> BmpFile(int width, int height, ColourAt colour,
+                             const Table& table = StandardTable(), int bits = 4) {
+  std::vector<uint8_t> out = BmpStart(width, height, bits, table);
+  size_t dataAt = out.size();
+  size_t row = ((width * bits + 31) / 32) * 4;
+  out.resize(dataAt + row * height, 0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      out[dataAt + (height - 1 - y) * row + x / 2] |=
-          static_cast<uint8_t>(colour(x, y) << (x % 2 ? 0 : 4));
+      int bit = x * bits;
+      out[dataAt + (height - 1 - y) * row + bit / 8] |=
+          static_cast<uint8_t>(colour(x, y) << (8 - bits - bit % 8));
     }
+  }
+  Put32(out, 2, static_cast<uint32_t>(out.size()));
+  return out;
+}
+
+using RgbAt = std::function<PictureRgb(int x, int y)>;
+
+// A 24-bit BMP picture, bottom row first.
+std::vector<uint8_t> TrueColourBmpFile(int width, int height, RgbAt colour) {
+  std::vector<uint8_t> out = BmpStart(width, height, 24, {});
+  size_t dataAt = out.size();
+  size_t row = ((width * 24 + 31) / 32) * 4;
+  out.resize(dataAt + row * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      PictureRgb c = colour(x, y);
+      size_t at = dataAt + (height - 1 - y) * row + 3 * x;
+      out[at] = c.blue;
+      out[at + 1] = c.green;
+      out[at + 2] = c.red;
+    }
+  }
+  return out;
+}
+
+// An 8-bit PCX picture with its table at the end.
+std::vector<uint8_t> Pcx256File(int width, int height, ColourAt colour, const Table& table) {
+  std::vector<uint8_t> out(128, 0);
+  out[0] = 10;
+  out[1] = 5;
+  out[2] = 1;
+  out[3] = 8;
+  Put16(out, 8, width - 1);
+  Put16(out, 10, height - 1);
+  out[65] = 1;
+  Put16(out, 66, width + (width & 1));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width + (width & 1); ++x) {
+      out.push_back(0xC1);
+      out.push_back(static_cast<uint8_t>(x < width ? colour(x, y) : 0));
+    }
+  }
+  out.push_back(12);
+  for (size_t n = 0; n < 256; ++n) {
+    PictureRgb c = n < table.size() ? table[n] : PictureRgb{};
+    out.insert(out.end(), {c.red, c.green, c.blue});
   }
   return out;
 }
@@ -201,6 +278,7 @@ class PictureShowTest : public ::testing::Test {
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
     ASSERT_TRUE(display_->SetMode(platform::kModeVga));
+    SetPalette(StandardPaletteEntries());  // as the toolkit's start-up loads it
     ScreenReset();
     Screen().screen_info.ScreenMode = kScreenMode640x480;
     Screen().screen_info.ScreenMaxY = 479;
@@ -236,6 +314,10 @@ class PictureShowTest : public ::testing::Test {
     return path;
   }
   int Pixel(int x, int y) const { return display_->Graphics().GetPixel(x, y); }
+  void SetPalette(const platform::Palette& palette) {
+    for (int n = 0; n < 16; ++n)
+      display_->Graphics().SetPaletteEntry(n, palette[n].red, palette[n].green, palette[n].blue);
+  }
   std::vector<uint8_t> Frame() const {
     auto frame = display_->Graphics().Framebuffer();
     return {frame.begin(), frame.end()};
@@ -462,6 +544,11 @@ TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
   Put16(badBmp, 28, 7);  // 7 bits per pixel
   std::vector<uint8_t> shortPcx = PcxFile(8, 8, [](int, int) { return 1; });
   shortPcx.resize(100);
+  std::vector<uint8_t> paletteCut = Pcx256File(
+      8, 8, [](int, int) { return 1; }, StandardTable());
+  paletteCut.resize(paletteCut.size() - 100);
+  std::vector<uint8_t> offsetZero = BmpFile(8, 8, [](int, int) { return 1; });
+  Put32(offsetZero, 10, 0);
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -471,6 +558,8 @@ TEST_F(PictureShowTest, PictureResultsForFilesThatCannotBeShown) {
       {"short.pcx", shortPcx, 54, false},
       {"noise.pcx", std::vector<uint8_t>(300, 0x41), 54, false},
       {"bad.bmp", badBmp, kPictureUnsupported, false},
+      {"palette-cut.pcx", paletteCut, kPictureDamagedData, false},
+      {"offset-zero.bmp", offsetZero, kPictureBadHeader, false},
       {"header.gif", {'G', 'I', 'F', '8', '9', 'a'}, kPictureBadHeader, false},
       {"cut.gif", cutGif, kPictureDamagedData, true},  // the rows before the cut are shown
       {"v99.icn", OwnIconFile(99, 0, 8, 8, [](int, int) { return 1; }), 54, false},
@@ -567,6 +656,306 @@ TEST_F(PictureShowTest, EveryCorpusPictureIsShownInTheCardBoxOrRefused) {
   EXPECT_GT(shown, 250);
 }
 
+// ------------------------------------------------------------ colours
+
+// A fixed order of the 16 colour numbers, other than the palette's own.
+constexpr int kOtherOrder[16] = {12, 3, 9, 0, 15, 6, 1, 10, 5, 14, 7, 2, 13, 8, 11, 4};
+
+PictureRgb Shown(int colour) {
+  return ShownColour(StandardPaletteEntries()[colour]);
+}
+
+// Pictures of 2 to 16 colours whose table holds palette colours in another
+// order show each value in its entry's colour, not as the colour number.
+TEST_F(PictureShowTest, FewColourPicturesInAnotherOrderShowTheirTablesColours) {
+  for (int colours : {2, 4, 8, 16}) {
+    Table table;
+    for (int n = 0; n < colours; ++n)
+      table.push_back(n % 2 == 0 ? Shown(kOtherOrder[n]) : StandardTable()[kOtherOrder[n]]);
+    ColourAt colour = [colours](int x, int y) { return Pattern(x, y) % colours; };
+    int bits = colours == 2 ? 1 : colours == 4 ? 2 : 4;
+    struct Case {
+      std::string name;
+      std::vector<uint8_t> bytes;
+    } cases[] = {
+        {std::to_string(colours) + ".gif", GifFile(23, 17, colour, table)},
+        {std::to_string(colours) + ".bmp", BmpFile(23, 17, colour, table, bits)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      display_->Graphics().Clear(kBackground);
+      ASSERT_EQ(PictureShow(Write(c.name, c.bytes), 40, 30, 200, 200, 0, 0), 0);
+      for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 23; ++x)
+          ASSERT_EQ(Pixel(40 + x, 30 + y), kOtherOrder[colour(x, y)]) << x << "," << y;
+      }
+      EXPECT_EQ(ChangedOutside(40, 30, 62, 46), 0);
+    }
+  }
+}
+
+// Colours that are no palette colour show in the nearest one: yellow on navy
+// stays yellow on dark blue, a green board stays green.
+TEST_F(PictureShowTest, FewColourTablesOfOtherColoursShowInTheNearestColours) {
+  struct Entry {
+    PictureRgb colour;
+    int shown;
+  };
+  const std::vector<Entry> navyYellow = {{{0, 0, 128}, 4}, {{255, 255, 0}, 11}};
+  const std::vector<Entry> board = {
+      {{0, 100, 0}, 2}, {{20, 160, 40}, 2}, {{60, 220, 60}, 10}, {{200, 200, 190}, 7}};
+  for (const auto& entries : {navyYellow, board}) {
+    Table table;
+    for (const Entry& e : entries)
+      table.push_back(e.colour);
+    int count = static_cast<int>(entries.size());
+    ColourAt colour = [count](int x, int y) { return (x / 3 + y) % count; };
+    for (bool gif : {true, false}) {
+      SCOPED_TRACE(std::to_string(count) + (gif ? " colours, gif" : " colours, bmp"));
+      display_->Graphics().Clear(kBackground);
+      auto bytes = gif ? GifFile(12, 9, colour, table) : BmpFile(12, 9, colour, table, count / 2);
+      ASSERT_EQ(PictureShow(Write(gif ? "few.gif" : "few.bmp", bytes), 8, 8, 100, 100, 0, 0), 0);
+      for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 12; ++x)
+          ASSERT_EQ(Pixel(8 + x, 8 + y), entries[colour(x, y)].shown) << x << "," << y;
+      }
+    }
+  }
+}
+
+// A table that is the current palette, written either way of rounding its
+// 6-bit components, keeps value = colour number, also where the palette
+// holds a colour twice (the nearest colour would be the first of the two).
+// One entry off the palette, and the table's colours are looked up instead.
+// PCX pictures show by value whatever their header's table says.
+TEST_F(PictureShowTest, PicturesInThePalettesOwnOrderShowByValue) {
+  platform::Palette palette = StandardPaletteEntries();
+  palette[9] = palette[1];
+  palette[14] = {10, 20, 30};
+  SetPalette(palette);
+  Table table;
+  for (int n = 0; n < 16; ++n) {
+    PictureRgb shown = ShownColour(palette[n]);
+    PictureRgb times4{static_cast<uint8_t>(palette[n].red * 4),
+                      static_cast<uint8_t>(palette[n].green * 4),
+                      static_cast<uint8_t>(palette[n].blue * 4)};
+    table.push_back(n % 2 == 0 ? shown : times4);
+  }
+  Table offPalette = table;
+  offPalette[14] = {40, 80, 124};  // (10, 20, 31) as 6-bit components
+  ColourAt colour = [](int x, int y) { return Pattern(x, y); };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::function<int(int value)> shown;
+  } cases[] = {
+      {"own.gif", GifFile(20, 10, colour, table), [](int v) { return v; }},
+      {"own.bmp", BmpFile(20, 10, colour, table), [](int v) { return v; }},
+      {"reversed.pcx", PcxFile(20, 10, colour), [](int v) { return v; }},
+      {"off.gif", GifFile(20, 10, colour, offPalette), [](int v) { return v == 9 ? 1 : v; }},
+      {"off.bmp", BmpFile(20, 10, colour, offPalette), [](int v) { return v == 9 ? 1 : v; }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name).ends_with(".pcx")) {
+      for (size_t n = 0; n < 16; ++n) {  // the header's palette in reverse
+        const PictureRgb& entry = table[15 - n];
+        std::memcpy(&c.bytes[16 + 3 * n], &entry, 3);
+      }
+    }
+    display_->Graphics().Clear(kBackground);
+    ASSERT_EQ(PictureShow(Write(c.name, c.bytes), 96, 30, 300, 300, 0, 0), 0);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 20; ++x)
+        ASSERT_EQ(Pixel(96 + x, 30 + y), c.shown(colour(x, y))) << x << "," << y;
+    }
+  }
+}
+
+// The mean colour of each 8 x 8 cell of a picture as shown (0-255 each).
+struct CellMeans {
+  int columns = 0;
+  std::vector<std::array<double, 3>> means;
+};
+CellMeans MeansOf(int width, int height, const std::function<PictureRgb(int, int)>& colour) {
+  CellMeans cells;
+  cells.columns = width / 8;
+  for (int cy = 0; cy < height / 8; ++cy) {
+    for (int cx = 0; cx < width / 8; ++cx) {
+      std::array<double, 3> sum{};
+      for (int y = cy * 8; y < cy * 8 + 8; ++y) {
+        for (int x = cx * 8; x < cx * 8 + 8; ++x) {
+          PictureRgb c = colour(x, y);
+          sum[0] += c.red / 64.0;
+          sum[1] += c.green / 64.0;
+          sum[2] += c.blue / 64.0;
+        }
+      }
+      cells.means.push_back(sum);
+    }
+  }
+  return cells;
+}
+double Apart(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Photos of many colours keep their look: over every 8 x 8 cell the colours
+// shown average out to the picture's own, closer than the nearest colour of
+// each pixel alone gets.
+TEST_F(PictureShowTest, PicturesOfManyColoursShowDithered) {
+  constexpr int kWidth = 160, kHeight = 120;
+  RgbAt sweep = [](int x, int y) {
+    return PictureRgb{static_cast<uint8_t>(x * 255 / (kWidth - 1)),
+                      static_cast<uint8_t>(y * 255 / (kHeight - 1)),
+                      static_cast<uint8_t>(255 - (x + y) * 255 / (kWidth + kHeight - 2))};
+  };
+  RgbAt board = [](int x, int y) {  // greens and a little of everything
+    return PictureRgb{static_cast<uint8_t>(20 + (x * y) % 50), static_cast<uint8_t>(90 + x / 2),
+                      static_cast<uint8_t>(30 + y / 3)};
+  };
+  // The same gradient in 256 colours: 16 steps of red by 16 of green.
+  Table steps;
+  for (int n = 0; n < 256; ++n)
+    steps.push_back({static_cast<uint8_t>((n % 16) * 17), static_cast<uint8_t>((n / 16) * 17), 96});
+  ColourAt stepAt = [](int x, int y) { return (y * 16 / kHeight) * 16 + x * 16 / kWidth; };
+  RgbAt stepColour = [&steps, &stepAt](int x, int y) { return steps[stepAt(x, y)]; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    RgbAt colour;
+  } cases[] = {
+      {"sweep.bmp", TrueColourBmpFile(kWidth, kHeight, sweep), sweep},
+      {"board.bmp", TrueColourBmpFile(kWidth, kHeight, board), board},
+      {"steps.gif", GifFile(kWidth, kHeight, stepAt, steps), stepColour},
+      {"steps.pcx", Pcx256File(kWidth, kHeight, stepAt, steps), stepColour},
+  };
+  const platform::Palette palette = StandardPaletteEntries();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display_->Graphics().Clear(kBackground);
+    ASSERT_EQ(PictureShow(Write(c.name, c.bytes), 200, 100, 600, 400, 0, 0), 0);
+    CellMeans source = MeansOf(kWidth, kHeight, c.colour);
+    CellMeans shown = MeansOf(kWidth, kHeight, [this, &palette](int x, int y) {
+      return ShownColour(palette[Pixel(200 + x, 100 + y)]);
+    });
+    CellMeans nearest = MeansOf(kWidth, kHeight, [&](int x, int y) {
+      return ShownColour(palette[NearestPaletteColour(c.colour(x, y), palette)]);
+    });
+    for (size_t n = 0; n < source.means.size(); ++n) {
+      SCOPED_TRACE("cell " + std::to_string(n % source.columns) + "," +
+                   std::to_string(n / source.columns));
+      double off = Apart(shown.means[n], source.means[n]);
+      ASSERT_LE(off, 24.0);
+      ASSERT_LT(off, Apart(nearest.means[n], source.means[n]));
+    }
+    EXPECT_EQ(ChangedOutside(200, 100, 200 + kWidth - 1, 100 + kHeight - 1), 0);
+  }
+}
+
+// Line art and flat colours in a true-colour file stay flat: an exact palette
+// colour (written either way of rounding) passes on no error.
+TEST_F(PictureShowTest, FlatPaletteColoursOfManyColourPicturesStayFlat) {
+  auto art = [](int x, int y) { return (x / 10 + 3 * (y / 7)) % 16; };
+  RgbAt colour = [&art](int x, int y) {
+    int n = art(x, y);
+    return (x + y) % 2 == 0 ? Shown(n) : StandardTable()[n];
+  };
+  ASSERT_EQ(
+      PictureShow(Write("art.bmp", TrueColourBmpFile(90, 60, colour)), 16, 16, 300, 300, 0, 0), 0);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 90; ++x)
+      ASSERT_EQ(Pixel(16 + x, 16 + y), art(x, y)) << x << "," << y;
+  }
+}
+
+// The box bounds the dithering: what shows of a picture cut by the box is
+// what the part inside alone shows.
+TEST_F(PictureShowTest, DitheringDependsOnlyOnWhatShowsInTheBox) {
+  RgbAt colour = [](int x, int y) {
+    return PictureRgb{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(100 + y),
+                      static_cast<uint8_t>((x * y) % 256)};
+  };
+  ASSERT_EQ(
+      PictureShow(Write("whole.bmp", TrueColourBmpFile(100, 80, colour)), 40, 40, 99, 89, 0, 0), 0);
+  std::vector<uint8_t> cutByBox = Frame();
+  display_->Graphics().Clear(kBackground);
+  ASSERT_EQ(
+      PictureShow(Write("part.bmp", TrueColourBmpFile(60, 50, colour)), 40, 40, 300, 300, 0, 0), 0);
+  EXPECT_EQ(Frame(), cutByBox);
+  EXPECT_EQ(ChangedOutside(40, 40, 99, 89), 0);
+}
+
+// Pixels of a 32-bit BMP whose alpha is 0 are not drawn, like a GIF's
+// transparent colour.
+TEST_F(PictureShowTest, TransparentPixelsOfBitmapsWithAlphaAreNotDrawn) {
+  constexpr int kWidth = 6;
+  std::vector<uint8_t> file = BmpStart(kWidth, 2, 32, {});
+  Put32(file, 10, 14 + 124);
+  file.resize(14 + 124, 0);  // a V5 header with its masks
+  Put32(file, 14, 124);
+  Put32(file, 30, 3);  // bit fields
+  Put32(file, 54, 0x00FF0000);
+  Put32(file, 58, 0x0000FF00);
+  Put32(file, 62, 0x000000FF);
+  Put32(file, 66, 0xFF000000);
+  const std::string rows[2] = {"X..XX.", "XXXX.X"};  // top row first
+  for (int y = 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) {
+      file.resize(file.size() + 4);
+      Put32(file, file.size() - 4, rows[y][x] == 'X' ? 0xFFFFFF00 : 0x00FFFF00);  // yellow
+    }
+  }
+  ASSERT_EQ(PictureShow(Write("alpha.bmp", file), 50, 60, 300, 300, 0, 0), 0);
+  for (int y = 0; y < 2; ++y) {
+    std::string shown;
+    for (int x = 0; x < kWidth; ++x)
+      shown += Pixel(50 + x, 60 + y) == 11 ? 'X' : Pixel(50 + x, 60 + y) == kBackground ? '.' : '?';
+    EXPECT_EQ(shown, rows[y]) << "row " << y;
+  }
+}
+
+// Pictures that ImageMagick reduced to 16 colours, in the table order it
+// chose, show every pixel in the nearest colour of its table entry.
+TEST_F(PictureShowTest, SixteenColourPicturesFromImageMagickShowTheirColours) {
+  const char* convert = "/usr/bin/convert";
+  if (access(convert, X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
+  const platform::Palette palette = StandardPaletteEntries();
+  for (const char* name : {"magick.gif", "magick.bmp"}) {
+    SCOPED_TRACE(name);
+    std::string path = directory_ + "/" + name;
+    std::string output = (std::string(name).ends_with(".bmp") ? "BMP3:" : "") + path;
+    std::vector<std::string> args = {convert,   "-size", "64x48", "gradient:navy-yellow",
+                                     "-colors", "16",    "-type", "Palette",
+                                     output};
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, convert, nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    DecodedPicture picture = std::string(name).ends_with(".gif") ? DecodeGif(bytes, {640, 480})
+                                                                 : DecodeBmp(bytes, {640, 480});
+    ASSERT_EQ(picture.status, kPictureOk);
+    ASSERT_LE(PictureColourCount(picture), 16);
+    ASSERT_FALSE(TableIsPalette(picture, palette));
+    display_->Graphics().Clear(kBackground);
+    ASSERT_EQ(PictureShow(path, 10, 10, 300, 300, 0, 0), 0);
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        ASSERT_EQ(Pixel(10 + x, 10 + y), NearestPaletteColour(picture.ColourAt(x, y), palette))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- desktop
 
 TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
@@ -582,10 +971,18 @@ TEST_F(PictureShowTest, DesktopShowsItsPictureOrItsColour) {
   for (int n = 0; n < 640 * 480; n += 997)
     ASSERT_EQ(Pixel(n % 640, n / 640), 3);
 
-  // A file that is no PCX picture leaves the colour, with the PCX result.
+  // A file that is no PCX picture leaves the colour, with the PCX result;
+  // so does a picture refused whole.
   display_->Graphics().Clear(kBackground);
   EXPECT_EQ(DeskTopShow(Write("desk.gif", std::vector<uint8_t>(200, 0x47))), 54);
   EXPECT_EQ(Pixel(320, 240), 3);
+  std::vector<uint8_t> noTable = Pcx256File(
+      64, 48, [](int, int) { return 9; }, StandardTable());
+  noTable.resize(noTable.size() - 769);
+  display_->Graphics().Clear(kBackground);
+  EXPECT_EQ(DeskTopShow(Write("desk-no-table.pcx", noTable)), kPictureDamagedData);
+  EXPECT_EQ(ChangedOutside(0, 0, -1, -1), 640 * 480);
+  EXPECT_EQ(Pixel(10, 10), 3);
 
   Screen().colour_scheme.DeskTopcolr = -1;
   display_->Graphics().Clear(kBackground);
