@@ -58,7 +58,7 @@ constexpr int32_t kBelowAhead = 1;
 struct DiffusionColour {
   int32_t shown[3];
   int32_t low[3];
-  int32_t high[3];
+  uint32_t span[3];  // high - low
 };
 
 std::array<DiffusionColour, 16> DiffusionColours(const platform::Palette& palette) {
@@ -68,13 +68,15 @@ std::array<DiffusionColour, 16> DiffusionColours(const platform::Palette& palett
     for (size_t c = 0; c < 3; ++c) {
       DiffusionColour& colour = colours[n];
       colour.shown[c] = platform::EightBitFromSixBit(six[c]);
-      colour.low[c] = 256;
-      colour.high[c] = -1;
+      int32_t low = 256;
+      int32_t high = -1;
       for (int32_t v = 0; v < 256; ++v) {
         if (!SameSixBitComponent(static_cast<uint8_t>(v), six[c])) continue;
-        colour.low[c] = std::min(colour.low[c], v);
-        colour.high[c] = std::max(colour.high[c], v);
+        low = std::min(low, v);
+        high = std::max(high, v);
       }
+      colour.low[c] = low;
+      colour.span[c] = static_cast<uint32_t>(high - low);
     }
   }
   return colours;
@@ -175,8 +177,8 @@ std::vector<uint8_t> DitherToPalette(const RgbImageView& image, const platform::
       colours[at] = colour;
       const DiffusionColour& chosen = diffusion[colour];
       for (ptrdiff_t c = 0; c < 3; ++c) {
-        bool same = want[c] >= chosen.low[c] && want[c] <= chosen.high[c];
-        int32_t error = same ? 0 : want[c] - chosen.shown[c];
+        bool same = static_cast<uint32_t>(want[c] - chosen.low[c]) <= chosen.span[c];
+        int32_t error = (want[c] - chosen.shown[c]) * !same;
         carried[c] = error * kAhead;
         next[slot - ahead + c] += error * kBelowBehind;
         next[slot + c] += error * kBelow;

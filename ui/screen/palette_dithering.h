@@ -50,10 +50,13 @@ class NearestColourTable {
   uint8_t operator()(int32_t red, int32_t green, int32_t blue) {
     size_t r = Index(red), g = Index(green), b = Index(blue);
     uint32_t exact = exact_[0][r] & exact_[1][g] & exact_[2][b];
-    if (exact != 0) return static_cast<uint8_t>(std::countr_zero(exact));
     size_t cell = (kAxisCells[r] * kSteps + kAxisCells[g]) * kSteps + kAxisCells[b];
     uint8_t known = cells_[cell];
-    return known != 0 ? static_cast<uint8_t>(known - 1) : Search(cell);
+    if (known == 0 && exact == 0) return Search(cell);
+    // Both looked up, one taken: no branch on where the colour lies.
+    uint8_t looked_up = static_cast<uint8_t>(known - 1);
+    uint8_t exact_colour = static_cast<uint8_t>(std::countr_zero(exact | 0x10000u));
+    return exact != 0 ? exact_colour : looked_up;
   }
   uint8_t operator()(PictureRgb colour) { return (*this)(colour.red, colour.green, colour.blue); }
 
