@@ -30,43 +30,15 @@
 #include "ui/screen/palette_dithering.h"
 #include "ui/screen/picture_image.h"
 #include "ui/screen/picture_show.h"
+#include "ui/screen/picture_test_support.h"
 #include "ui/screen/screen_state.h"
 
 namespace {
 
 using cardora::ui::screen::PictureRgb;
+using cardora::ui::screen::testing::BmpFileStart;
+using cardora::ui::screen::testing::GifWriteToVector;
 namespace screen = cardora::ui::screen;
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (size_t n = 0; n < 4; ++n)
-    out[at + n] = static_cast<uint8_t>(value >> (8 * n));
-}
-
-// A BMP file's headers (40-byte information header) with a table of
-// `colours` entries.
-std::vector<uint8_t> BmpHeaders(int32_t width, int32_t height, int bits, int compression,
-                                const std::vector<PictureRgb>& table) {
-  std::vector<uint8_t> out(14 + 40 + 4 * table.size(), 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  Put32(out, 10, static_cast<uint32_t>(out.size()));
-  Put32(out, 14, 40);
-  Put32(out, 18, static_cast<uint32_t>(width));
-  Put32(out, 22, static_cast<uint32_t>(height));
-  Put16(out, 26, 1);
-  Put16(out, 28, static_cast<uint32_t>(bits));
-  Put32(out, 30, static_cast<uint32_t>(compression));
-  for (size_t n = 0; n < table.size(); ++n) {
-    out[54 + 4 * n] = table[n].blue;
-    out[55 + 4 * n] = table[n].green;
-    out[56 + 4 * n] = table[n].red;
-  }
-  return out;
-}
 
 // A photo-like picture: smooth, of many colours.
 PictureRgb Photo(int x, int y) {
@@ -94,7 +66,7 @@ std::vector<uint8_t> HugeRle8() {
   std::vector<PictureRgb> grey;
   for (int n = 0; n < 256; ++n)
     grey.push_back({static_cast<uint8_t>(n), static_cast<uint8_t>(n), static_cast<uint8_t>(n)});
-  std::vector<uint8_t> out = BmpHeaders(kSide, kSide, 8, 1, grey);
+  std::vector<uint8_t> out = BmpFileStart(kSide, kSide, 8, 1, grey);
   out.reserve(out.size() + static_cast<size_t>(kSide) * (2 * (kSide / 255) + 2) + 2);
   for (int32_t row = 0; row < kSide; ++row) {
     for (int32_t run = 0; run < kSide / 255; ++run) {
@@ -109,7 +81,7 @@ std::vector<uint8_t> HugeRle8() {
 
 std::vector<uint8_t> Bmp8(int32_t width, int32_t height) {
   std::vector<PictureRgb> table = ColourCube();
-  std::vector<uint8_t> out = BmpHeaders(width, height, 8, 0, table);
+  std::vector<uint8_t> out = BmpFileStart(width, height, 8, 0, table);
   size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
   for (int32_t row = height - 1; row >= 0; --row) {
     for (int32_t x = 0; x < width; ++x)
@@ -120,7 +92,7 @@ std::vector<uint8_t> Bmp8(int32_t width, int32_t height) {
 }
 
 std::vector<uint8_t> Bmp24(int32_t width, int32_t height) {
-  std::vector<uint8_t> out = BmpHeaders(width, height, 24, 0, {});
+  std::vector<uint8_t> out = BmpFileStart(width, height, 24, 0, {});
   size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
   for (int32_t row = height - 1; row >= 0; --row) {
     for (int32_t x = 0; x < width; ++x) {
@@ -132,16 +104,10 @@ std::vector<uint8_t> Bmp24(int32_t width, int32_t height) {
   return out;
 }
 
-int WriteToVector(GifFileType* gif, const GifByteType* data, int length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  out->insert(out->end(), data, data + length);
-  return length;
-}
-
 std::vector<uint8_t> Gif8(int width, int height) {
   std::vector<uint8_t> out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
+  GifFileType* gif = EGifOpen(&out, GifWriteToVector, &error);
   std::vector<GifColorType> colours;
   for (const PictureRgb& c : ColourCube())
     colours.push_back({c.red, c.green, c.blue});

@@ -31,36 +31,15 @@ using testing::Put32;
 // grey-free entries; pixel data to be appended by the caller.
 std::vector<uint8_t> BmpHeader(int32_t width, int32_t height, int bits, int compression,
                                int colours) {
-  std::vector<uint8_t> out(14 + 40 + 4 * colours, 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  Put32(out, 10, static_cast<uint32_t>(out.size()));
-  Put32(out, 14, 40);
-  Put32(out, 18, static_cast<uint32_t>(width));
-  Put32(out, 22, static_cast<uint32_t>(height));
-  Put16(out, 26, 1);
-  Put16(out, 28, bits);
-  Put32(out, 30, compression);
+  std::vector<PictureRgb> table;
   for (int n = 0; n < colours; ++n) {
-    out[54 + 4 * n] = static_cast<uint8_t>(n * 16);       // blue
-    out[55 + 4 * n] = static_cast<uint8_t>(255 - n * 8);  // green
-    out[56 + 4 * n] = static_cast<uint8_t>(n);            // red
+    table.push_back(
+        {static_cast<uint8_t>(n), static_cast<uint8_t>(255 - n * 8), static_cast<uint8_t>(n * 16)});
   }
-  return out;
+  return testing::BmpFileStart(width, height, bits, compression, table);
 }
 
-std::vector<uint8_t> PcxHeader(int width, int height, int bits, int planes, int bytesPerLine) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;
-  out[1] = 5;
-  out[2] = 1;
-  out[3] = static_cast<uint8_t>(bits);
-  Put16(out, 8, width - 1);
-  Put16(out, 10, height - 1);
-  out[65] = static_cast<uint8_t>(planes);
-  Put16(out, 66, bytesPerLine);
-  return out;
-}
+using testing::PcxFileStart;
 
 // A GIF through giflib: rows given in file order; transparent index or -1.
 std::vector<uint8_t> Gif(int width, int height, bool interlaced, int transparent,
@@ -184,7 +163,7 @@ TEST(PictureReaders, BmpRunsPastTheRowAreDamageAndTopDownRowsRead) {
 }
 
 TEST(PictureReaders, PcxCutShortKeepsItsCompleteRows) {
-  std::vector<uint8_t> file = PcxHeader(16, 8, 1, 4, 2);
+  std::vector<uint8_t> file = PcxFileStart(16, 8, 1, 4, 2);
   for (int y = 0; y < 8; ++y) {
     for (int p = 0; p < 4; ++p) {
       for (int b = 0; b < 2; ++b) {
@@ -208,7 +187,7 @@ TEST(PictureReaders, PcxCutShortKeepsItsCompleteRows) {
 }
 
 TEST(PictureReaders, EightBitPcxTakesItsTableFromTheEndAndIsRefusedWithoutIt) {
-  std::vector<uint8_t> file = PcxHeader(4, 1, 8, 1, 4);
+  std::vector<uint8_t> file = PcxFileStart(4, 1, 8, 1, 4);
   for (uint8_t b : {20, 21, 22, 23})
     file.push_back(b);
   file.push_back(12);
@@ -367,9 +346,9 @@ TEST(PictureReaders, HostileHeadersGiveAStatusAndKeepWithinTheLimits) {
   std::vector<uint8_t> rleBmp = BmpHeader(65535, 65535, 4, 2, 16);
   for (int n = 0; n < 300; ++n)
     rleBmp.insert(rleBmp.end(), {0, 2, 255, 255});
-  std::vector<uint8_t> hugePcx = PcxHeader(65535, 65535, 8, 1, 65535);
+  std::vector<uint8_t> hugePcx = PcxFileStart(65535, 65535, 8, 1, 65535);
   hugePcx.insert(hugePcx.end(), 5000, 0xFF);
-  std::vector<uint8_t> shortLinePcx = PcxHeader(100, 2, 8, 1, 12);
+  std::vector<uint8_t> shortLinePcx = PcxFileStart(100, 2, 8, 1, 12);
   std::vector<uint8_t> hugeGif = Gif(8, 8, false, -1, [](int, int) { return 1; });
   Put16(hugeGif, 6, 65535);  // logical screen
   Put16(hugeGif, 8, 65535);

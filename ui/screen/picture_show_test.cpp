@@ -124,15 +124,7 @@ std::vector<uint8_t> WindowsIconFile(int size, ColourAt colour, ColourAt mask, b
 // A 16-colour PCX picture (1 bit in 4 planes), run-length coded.
 std::vector<uint8_t> PcxFile(int width, int height, ColourAt colour) {
   int bytesPerLine = ((width + 7) / 8 + 1) & ~1;
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;
-  out[1] = 5;
-  out[2] = 1;
-  out[3] = 1;
-  Put16(out, 8, width - 1);
-  Put16(out, 10, height - 1);
-  out[65] = 4;
-  Put16(out, 66, bytesPerLine);
+  std::vector<uint8_t> out = testing::PcxFileStart(width, height, 1, 4, bytesPerLine);
   for (int y = 0; y < height; ++y) {
     for (int p = 0; p < 4; ++p) {
       for (int b = 0; b < bytesPerLine; ++b) {
@@ -185,25 +177,8 @@ std::vector<uint8_t> GifFile(int width, int height, ColourAt colour,
   return out;
 }
 
-// The start of a BMP file with a 40-byte header; pixel rows to be appended.
 std::vector<uint8_t> BmpStart(int width, int height, int bits, const Table& table) {
-  size_t dataAt = 14 + 40 + 4 * table.size();
-  std::vector<uint8_t> out(dataAt, 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  Put32(out, 10, static_cast<uint32_t>(dataAt));
-  Put32(out, 14, 40);
-  Put32(out, 18, width);
-  Put32(out, 22, height);
-  Put16(out, 26, 1);
-  Put16(out, 28, bits);
-  Put32(out, 46, static_cast<uint32_t>(table.size()));  // colours used
-  for (size_t n = 0; n < table.size(); ++n) {
-    out[54 + 4 * n] = table[n].blue;
-    out[55 + 4 * n] = table[n].green;
-    out[56 + 4 * n] = table[n].red;
-  }
-  return out;
+  return testing::BmpFileStart(width, height, bits, 0, table);
 }
 
 // An indexed BMP picture (1, 2, 4 or 8 bits), bottom row first.
@@ -246,15 +221,7 @@ std::vector<uint8_t> TrueColourBmpFile(int width, int height, RgbAt colour) {
 
 // An 8-bit PCX picture with its table at the end.
 std::vector<uint8_t> Pcx256File(int width, int height, ColourAt colour, const Table& table) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;
-  out[1] = 5;
-  out[2] = 1;
-  out[3] = 8;
-  Put16(out, 8, width - 1);
-  Put16(out, 10, height - 1);
-  out[65] = 1;
-  Put16(out, 66, width + (width & 1));
+  std::vector<uint8_t> out = testing::PcxFileStart(width, height, 8, 1, width + (width & 1));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width + (width & 1); ++x) {
       out.push_back(0xC1);
