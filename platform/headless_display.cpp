@@ -79,7 +79,23 @@ int HeadlessDisplay::PushText(std::string_view utf8) {
 }
 
 void HeadlessDisplay::PumpEvents(bool /*may_sleep*/) {
+  delivered_in_poll_ = false;
   if (script_loaded_) RunScript();
+}
+
+void HeadlessDisplay::NoteKeyboardLooked() {
+  // What the poll of this look delivered (a wait, a mouse change) is seen
+  // first; a key comes at a later look.
+  if (!script_loaded_ || delivered_in_poll_) return;
+  keyboard_looking_ = true;
+  RunScript();
+  keyboard_looking_ = false;
+}
+
+bool HeadlessDisplay::IsKeyboardCommand(const ScriptCommand& command) {
+  using Kind = ScriptCommand::Kind;
+  return command.kind == Kind::kKey || command.kind == Kind::kType ||
+         command.kind == Kind::kAltAlone;
 }
 
 // One event of a command; true when the command is complete.
@@ -159,6 +175,14 @@ void HeadlessDisplay::RunScript() {
   polls_since_event_ = 0;
   while (script_position_ < script_.size()) {
     const ScriptCommand& command = script_[script_position_];
+    // A key is typed when the program looks for one, so that it never lands
+    // in a queue the program is about to empty (while it closes one control
+    // and starts the next).
+    if (IsKeyboardCommand(command) && !keyboard_looking_) {
+      if (++polls_without_look_ < kPatiencePolls) return;
+    }
+    polls_without_look_ = 0;
+    delivered_in_poll_ = true;
     if (command.kind == ScriptCommand::Kind::kMove || command.kind == ScriptCommand::Kind::kDown ||
         command.kind == ScriptCommand::Kind::kUp || command.kind == ScriptCommand::Kind::kClick) {
       mouse_looked_ = false;

@@ -58,11 +58,13 @@ class HeadlessDisplay : public Display {
  protected:
   void PumpEvents(bool may_sleep) override;
   void ShowFrame() override { ++frames_shown_; }
-  void NoteKeyboardLooked() override { keyboard_looked_ = true; }
+  // Keys of the script arrive here, when the program looks at the keyboard.
+  void NoteKeyboardLooked() override;
   void NoteMouseLooked() override { mouse_looked_ = true; }
 
  private:
   void RunScript();
+  static bool IsKeyboardCommand(const ScriptCommand& command);
   bool DeliverStep(const ScriptCommand& command);
 
   VirtualClock clock_;
@@ -71,13 +73,15 @@ class HeadlessDisplay : public Display {
   InputScript script_;
   std::size_t script_position_ = 0;
   bool script_loaded_ = false;
-  bool keyboard_looked_ = true;
+  bool keyboard_looking_ = false;   // RunScript called from a look at the keyboard
+  bool delivered_in_poll_ = false;  // the last poll delivered a command
   bool mouse_looked_ = true;
   bool waiting_for_key_ = false;
   bool waiting_for_mouse_ = false;
   bool waiting_for_alt_ = false;
   std::size_t step_ = 0;       // within a command of several events (type, click)
   int polls_since_event_ = 0;  // polls while a delivered event was not taken
+  int polls_without_look_ = 0;  // polls while a key waited for a look at the keyboard
   std::vector<std::string> script_errors_;
 };
 

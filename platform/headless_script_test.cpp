@@ -193,10 +193,14 @@ TEST_F(Script, EventsWaitForTheProgramToTakeThePreviousOne) {
   EXPECT_TRUE(display.CloseRequested());
 }
 
-TEST_F(Script, AFlushAfterAKeyWasTakenDoesNotEatTheNextOne) {
+TEST_F(Script, KeysArriveWhenTheProgramLooksForThemSoThatNoFlushEatsThem) {
   HeadlessDisplay display;
   Load(display, "key a\nkey b\nkey c\n");
+  display.Mouse().State();
+  EXPECT_EQ(display.Keyboard().Queued(), 0) << "a look at the mouse brings no key";
   EXPECT_EQ(display.Keyboard().ReadCode(), 'a');
+  // A control ends and the next begins: the mouse is read, the queue emptied.
+  display.Mouse().State();
   display.Keyboard().Flush();
   display.Keyboard().Flush();
   EXPECT_EQ(display.Keyboard().Peek(), 'b');
