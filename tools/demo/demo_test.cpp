@@ -1,0 +1,133 @@
+// The demo program end to end: headless runs of cardora-demo with scripts, as
+// a user would drive it, and the screenshots its tour takes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cardora::tools::demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  bool operator==(const Png&) const = default;
+};
+
+bool ReadPng(const fs::path& path, Png& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  const bool ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+class Demo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "cardora-demo-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Runs the demo headless in the test's directory with the script; returns
+  // its exit status (128 + the signal when one ended it).
+  int Run(const fs::path& script) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      setenv("CARDORA_DISPLAY", "headless", 1);
+      setenv("CARDORA_SCRIPT", script.c_str(), 1);
+      for (const char* name : {"ZEPH", "QXININI", "CARDORA_ADAPTER", "CARDORA_DATA"})
+        unsetenv(name);
+      execl(CARDORA_DEMO_PROGRAM, CARDORA_DEMO_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int RunText(const std::string& text) {
+    const fs::path script = dir_ / "input.script";
+    std::ofstream(script) << text;
+    return Run(script);
+  }
+  std::string Output() const {
+    std::ifstream in(dir_ / "output.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Demo, TheTourOpensEveryWindowAndTakesAShotOfEach) {
+  ASSERT_EQ(Run(fs::path(CARDORA_SOURCE_DIR) / "tools/demo/tour.script"), 0) << Output();
+  const char* names[] = {"main", "menu", "buttons", "scroll_bars", "file_lists", "too_many_windows",
+                         "about"};
+  std::vector<Png> shots;
+  for (const char* name : names) {
+    Png png;
+    ASSERT_TRUE(ReadPng(dir_ / (std::string(name) + ".png"), png)) << name;
+    EXPECT_EQ(png.width, 640) << name;
+    EXPECT_EQ(png.height, 480) << name;
+    for (const Png& earlier : shots)
+      EXPECT_FALSE(png == earlier) << name << " shows a window of its own";
+    shots.push_back(std::move(png));
+  }
+  // The Controls menu opens under its title and changes nothing else: the
+  // highlight moves from Demo (x 8-55) to Controls (x 56-135) and the box
+  // with its shadow lies in x 56-185, y 42-158 (the bar is y 24-41, the top
+  // of the full-screen main window's client area).
+  const Png& main = shots[0];
+  const Png& menu = shots[1];
+  int changed = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * 640 + x) * 3;
+      if (main.rgb[at] == menu.rgb[at] && main.rgb[at + 1] == menu.rgb[at + 1] &&
+          main.rgb[at + 2] == menu.rgb[at + 2])
+        continue;
+      ++changed;
+      const bool titles = x >= 8 && x <= 135 && y >= 25 && y <= 40;
+      const bool box = x >= 56 && x <= 185 && y >= 42 && y <= 158;
+      EXPECT_TRUE(titles || box) << x << ", " << y;
+      if (changed > 20 && HasFailure()) return;
+    }
+  }
+  EXPECT_GT(changed, 1000);
+}
+
+TEST_F(Demo, AltXTheExitEntryAndACloseRequestEndIt) {
+  for (const char* script : {"key Alt+X\n", "key d\nkey x\n", "key d\nkey Up\nkey Enter\n",
+                             "key c\nkey b\nkey Alt+X\n", "key c\nkey b\n", ""}) {
+    EXPECT_EQ(RunText(script), 0) << script << Output();
+  }
+}
+
+}  // namespace
+}  // namespace cardora::tools::demo
