@@ -1,6 +1,5 @@
 // The headless back end run by an input script, as a user's session would be.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,31 +10,10 @@
 
 #include "platform/headless_display.h"
 #include "platform/input_script.h"
+#include "platform/png_test_support.h"
 
 namespace cardora::platform {
 namespace {
-
-struct Png {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const {
-    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-  }
-};
-
-bool ReadPng(const std::string& path, Png& png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  png.width = static_cast<int>(image.width);
-  png.height = static_cast<int>(image.height);
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  bool ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr);
-  png_image_free(&image);
-  return ok;
-}
 
 class Script : public ::testing::Test {
  protected:

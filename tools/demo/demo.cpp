@@ -31,12 +31,14 @@ class MainWindow : public DemoWindow {
   void Configure(kernel::WinParams& window) override { window.TitleStyle = -1; }
   bool ClosesOnEsc() const override { return false; }
   void DrawContents() override {
-    Label(24, 48, "Each entry of the menus opens a window with a control of the");
-    Label(24, 64, "toolkit. The menus open with a click, with Enter or Down, or");
-    Label(24, 80, "with the letter underlined in a title; Left and Right move");
-    Label(24, 96, "along the bar, Up and Down through a menu, Esc leaves it.");
-    Label(24, 128, "In a window Tab and Shift+Tab move the focus, Esc or the close");
-    Label(24, 144, "box closes it, and a window moves by its title bar.");
+    Lines(24, 48,
+          {"Each entry of the menus opens a window with a control of the",
+           "toolkit. The menus open with a click, with Enter or Down, or",
+           "with the letter underlined in a title; Left and Right move",
+           "along the bar, Up and Down through a menu, Esc leaves it."});
+    Lines(24, 128,
+          {"In a window Tab and Shift+Tab move the focus, Esc or the close",
+           "box closes it, and a window moves by its title bar."});
     Label(24, 176, "Alt+X ends the demo.");
   }
   void Build() override {

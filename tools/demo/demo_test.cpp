@@ -2,7 +2,6 @@
 // a user would drive it, and the screenshots its tour takes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,30 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/png_test_support.h"
+
 namespace cardora::tools::demo {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Png {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  bool operator==(const Png&) const = default;
-};
-
-bool ReadPng(const fs::path& path, Png& png) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  png.width = static_cast<int>(image.width);
-  png.height = static_cast<int>(image.height);
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  const bool ok = png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
+using platform::Png;
+using platform::ReadPng;
 
 class Demo : public ::testing::Test {
  protected:

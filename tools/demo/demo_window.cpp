@@ -40,6 +40,13 @@ void DemoWindow::Label(int dx, int dy, const std::string& text, int width) const
   ui::screen::DrawTextXY(X(dx), Y(dy), text, 0, colour);
 }
 
+void DemoWindow::Lines(int dx, int dy, std::initializer_list<const char*> lines) const {
+  for (const char* line : lines) {
+    Label(dx, dy, line);
+    dy += 16;
+  }
+}
+
 DemoWindow::Control DemoWindow::PushButton(int dx, int dy, std::string text,
                                            std::function<void(kernel::ButtonParams&)> setup,
                                            std::function<void()> pressed) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ class DemoWindow {
   // Text at (dx, dy) of the client area in the dialog text colour, on a
   // cleared band `width` characters wide (0: the text's own width).
   void Label(int dx, int dy, const std::string& text, int width = 0) const;
+  // Lines of text one under the other from (dx, dy), 16 pixels apart.
+  void Lines(int dx, int dy, std::initializer_list<const char*> lines) const;
 
   // Helpers that build the usual controls.
   // A push button; `setup` fills the rest of ButtonParams before each call

@@ -32,10 +32,11 @@ class AboutWindow : public DemoWindow {
 
  protected:
   void DrawContents() override {
-    Label(16, 12, "The window toolkit of Cardora: windows, hot areas");
-    Label(16, 28, "and focus, buttons, menus, scroll bars, file lists");
-    Label(16, 44, "and the other controls, on a 640x480 screen of");
-    Label(16, 60, "16 colours. Keyboard and mouse work everywhere.");
+    Lines(16, 12,
+          {"The window toolkit of Cardora: windows, hot areas",
+           "and focus, buttons, menus, scroll bars, file lists",
+           "and the other controls, on a 640x480 screen of",
+           "16 colours. Keyboard and mouse work everywhere."});
     Label(16, 92, "Alt+X ends the demo from any window.");
   }
   void Build() override { Add(CloseButton()); }
@@ -49,8 +50,9 @@ class ButtonsWindow : public DemoWindow {
 
  protected:
   void DrawContents() override {
-    Label(16, 8, "Plain, icon and latching buttons. Tab moves the");
-    Label(16, 24, "focus; Space, Enter or a click presses.");
+    Lines(16, 8,
+          {"Plain, icon and latching buttons. Tab moves the",
+           "focus; Space, Enter or a click presses."});
     Status(status_);
   }
   void Build() override {
@@ -96,8 +98,9 @@ class ScrollBarsWindow : public DemoWindow {
 
  protected:
   void DrawContents() override {
-    Label(16, 8, "Arrows, the track, the arrow keys, Page Up,");
-    Label(16, 24, "Page Down, Home and End move the values.");
+    Lines(16, 8,
+          {"Arrows, the track, the arrow keys, Page Up,",
+           "Page Down, Home and End move the values."});
     ShowValues();
   }
   void Build() override {
@@ -210,9 +213,9 @@ class TooManyWindowsWindow : public DemoWindow {
 
  protected:
   void DrawContents() override {
-    Label(16, 12, "At most seven windows are open at a time. The");
-    Label(16, 28, "button opens one window over the other until the");
-    Label(16, 44, "toolkit refuses one and says so.");
+    Lines(16, 12,
+          {"At most seven windows are open at a time. The",
+           "button opens one window over the other until the", "toolkit refuses one and says so."});
   }
   void Build() override {
     Add(PushButton(16, 80, "Open windows", nullptr, [this] {
@@ -283,7 +286,9 @@ class TooManyWindowsWindow : public DemoWindow {
 }  // namespace
 
 std::string NumberText(long value) {
-  return (value >= 0 ? " " : "") + std::to_string(value);
+  std::string text = value >= 0 ? " " : "";
+  text += std::to_string(value);
+  return text;
 }
 
 DemoMenus MakeDemoMenus() {

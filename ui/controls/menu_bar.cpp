@@ -86,11 +86,13 @@ int32_t TextColour(bool disabled) {
   return (foreground & 255) + 256 * MenuBackground();
 }
 
-// A text padded with blanks, or cut, to `width` characters.
-std::string Padded(std::string_view text, int width) {
-  std::string padded(text.substr(0, static_cast<std::size_t>(std::max(width, 0))));
-  padded.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
-  return padded;
+// A blank, then the text, padded with blanks or cut to `width` characters:
+// how a highlighted title or entry is drawn.
+std::string HighlightText(std::string_view text, int width) {
+  std::string line(1, ' ');
+  line.append(text);
+  line.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return line;
 }
 
 // --- the bar ---------------------------------------------------------------
@@ -105,7 +107,7 @@ void DrawTitle(const MenuItems& items, const MenuFlags& disabled, const MenuFlag
   const int16_t hot_key = Flag(hotkeys, menu, 0);
   const bool has_hot_key = hot_key >= 1 && static_cast<std::size_t>(hot_key) <= title.size();
   if (highlighted) {
-    const std::string text = Padded(" " + std::string(title), static_cast<int>(title.size()) + 2);
+    const std::string text = HighlightText(title, static_cast<int>(title.size()) + 2);
     screen::DrawTextAt(geometry.TitleColumn - 1, y, text, has_hot_key ? hot_key + 1 : 0,
                        screen::Screen().colour_scheme.Highlightcolr);
     return;
@@ -175,7 +177,7 @@ void DrawEntry(const MenuItems& items, const MenuFlags& disabled, const MenuFlag
   const bool has_hot_key = hot_key >= 1 && static_cast<std::size_t>(hot_key) <= text.size();
   const int column = geometry.BoxLeft / 8 + 3;
   if (highlighted) {
-    const std::string line = Padded(" " + std::string(text), geometry.WidthChars - 2);
+    const std::string line = HighlightText(text, geometry.WidthChars - 2);
     screen::DrawTextAt(column - 1, top, line, has_hot_key ? hot_key + 1 : 0,
                        screen::Screen().colour_scheme.Highlightcolr);
     return;
