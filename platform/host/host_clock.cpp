@@ -22,6 +22,13 @@ int32_t HostTickCount() {
   return TicksFromTimeOfDay(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
 }
 
+HostDate HostLocalDate() {
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local) == nullptr) return HostDate{};
+  return HostDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 void HostSleepMilliseconds(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};

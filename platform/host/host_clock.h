@@ -15,6 +15,14 @@ int32_t HostTickCount();
 // a leap second or any value beyond the day is held at the last tick.
 int32_t TicksFromTimeOfDay(int hour, int minute, int second, long nanoseconds);
 
+// The local calendar date now: year (four digits), month 1-12, day 1-31.
+struct HostDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+HostDate HostLocalDate();
+
 // Sleeps about that many milliseconds (resumed when a signal interrupts it).
 void HostSleepMilliseconds(int milliseconds);
 

@@ -33,5 +33,14 @@ TEST(HostClockTest, NowIsWithinTheDay) {
   EXPECT_LT(now, kTicksPerDay);
 }
 
+TEST(HostClockTest, TodayIsACalendarDate) {
+  const HostDate today = HostLocalDate();
+  EXPECT_GE(today.year, 2000);
+  EXPECT_GE(today.month, 1);
+  EXPECT_LE(today.month, 12);
+  EXPECT_GE(today.day, 1);
+  EXPECT_LE(today.day, 31);
+}
+
 }  // namespace
 }  // namespace cardora::platform::host

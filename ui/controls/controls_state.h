@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_clock.h"
 #include "platform/host/host_files.h"
+#include "ui/controls/entry_field.h"
 #include "ui/kernel/input.h"
 
 namespace cardora::ui::controls {
@@ -114,7 +116,13 @@ struct ScrollPress {
   kernel::MouseRepeat Pacing;
 };
 
+// Today's local date (FixDate).
+using TodayQuery = platform::host::HostDate (*)();
+
 struct ControlsState {
+  // The entry field's parameter block (entry_field.h).
+  EntryParams entry_params;
+
   MenuParams menu_params;
   MenuTables menu_tables;
   OpenPulldown open_pulldown;
@@ -126,6 +134,9 @@ struct ControlsState {
   // host's query; a test puts another in its place to have a directory listed
   // as if it were the root.
   CurrentDirectoryQuery current_directory = platform::host::HostCurrentDirectory;
+  // Where FixDate learns today's date: the host's local date; a test puts a
+  // fixed one in its place.
+  TodayQuery today = platform::host::HostLocalDate;
 };
 
 ControlsState& Controls();

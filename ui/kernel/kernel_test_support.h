@@ -29,7 +29,7 @@ namespace cardora::ui::kernel::testing {
 class KernelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto display = std::make_unique<platform::HeadlessDisplay>();
+    auto display = NewDisplay();
     display_ = display.get();
     platform::SetCurrentDisplay(std::move(display));
     ASSERT_TRUE(display_->SetMode(platform::kModeVga));
@@ -47,6 +47,12 @@ class KernelTest : public ::testing::Test {
     screen::ScreenReset();
     services::MemFreeAll();
     KernelReset();
+  }
+
+  // The display each test (and each later script) gets; a fixture of a
+  // layer above may hand out one that watches what the program does.
+  virtual std::unique_ptr<platform::HeadlessDisplay> NewDisplay() {
+    return std::make_unique<platform::HeadlessDisplay>();
   }
 
   platform::HeadlessDisplay& display() { return *display_; }
@@ -130,7 +136,7 @@ class KernelTest : public ::testing::Test {
 
  private:
   void FreshInputKeepingTheScreen() {
-    auto display = std::make_unique<platform::HeadlessDisplay>();
+    auto display = NewDisplay();
     ASSERT_TRUE(display->SetMode(display_->Graphics().Mode()));
     for (int colour = 0; colour < 16; ++colour) {
       const platform::PaletteEntry entry = display_->Graphics().GetPaletteEntry(colour);
