@@ -1,6 +1,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/host/code_page_437.h"
 
@@ -48,6 +49,19 @@ void TextScreen::DrawCellOnGraphics(int row, int column) {
                       attributes_[cell] & 15, attributes_[cell] >> 4);
 }
 
+void TextScreen::EchoToStandardOutput(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') {
+      out += '\n';
+    } else if (ch != '\r') {
+      host::AppendUtf8(out, host::UnicodeFromCp437(static_cast<uint8_t>(ch)));
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
 void TextScreen::Print(std::string_view text) {
   auto next_row = [&] {
     column_ = 1;
@@ -56,6 +70,7 @@ void TextScreen::Print(std::string_view text) {
       row_ = kTextRows;
     }
   };
+  if (!graphics_.IsTextMode()) EchoToStandardOutput(text);
   for (char ch : text) {
     if (ch == '\r') {
       column_ = 1;

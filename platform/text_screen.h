@@ -2,7 +2,9 @@
 // 437) and an attribute (foreground + 16 x background), a cursor and a current
 // attribute. In text mode the frame shows these cells drawn with the 8x16
 // font; in a graphics mode every printed character is drawn at once on the
-// graphics screen, in rows of 16 pixels and columns of 8.
+// graphics screen, in rows of 16 pixels and columns of 8, and the text is
+// also written to standard output at once (as UTF-8), so that a message
+// that ends the program in a graphics mode is still read in the terminal.
 //
 // Reached through the display: CurrentDisplay().Text(). Rows and columns are
 // 1-based. A mode set (Display::SetMode) clears the cells to blanks of
@@ -57,6 +59,7 @@ class TextScreen {
   // Blank cells of attribute 7, cursor at 1, 1 (a mode set).
   void Reset();
   void ScrollUp();
+  static void EchoToStandardOutput(std::string_view text);
   void DrawCellOnGraphics(int row, int column);
   static std::size_t Cell(int row, int column) {
     return static_cast<std::size_t>(row - 1) * kTextColumns + (column - 1);

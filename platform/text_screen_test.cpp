@@ -13,7 +13,9 @@ TEST(TextScreen, PrintsScrollsAndLeavesATranscript) {
   ASSERT_TRUE(display.SetMode(kModeText));
   display.Text().SetColour(14, 1);
   display.Text().Locate(3, 5);
+  ::testing::internal::CaptureStdout();
   display.Text().Print("Error  5 Occured   ");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "text mode leaves it to the end";
   display.Text().Locate(5, 1);
   display.Text().Print("\xC9\xCD\xBB");
   EXPECT_EQ(display.Text().CharAt(3, 5), 'E');
@@ -31,7 +33,10 @@ TEST(TextScreen, PrintsScrollsAndLeavesATranscript) {
   ASSERT_TRUE(display.SetMode(kModeVga));
   display.Text().SetColour(15, 0);
   display.Text().Locate(2, 3);
+  ::testing::internal::CaptureStdout();
   display.Text().Print("\xDB");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "█")
+      << "what is printed in a graphics mode reaches the terminal at once";
   EXPECT_EQ(display.Graphics().GetPixel(16, 16), 15);
   EXPECT_EQ(display.Graphics().GetPixel(23, 31), 15);
   EXPECT_EQ(display.Graphics().GetPixel(24, 16), 0);
