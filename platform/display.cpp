@@ -65,7 +65,8 @@ void Display::Poll() {
 }
 
 void Display::Present() {
-  ShowFrame();
+  const std::vector<RowRun> changed = frame_.TakeChangedRows();
+  if (!changed.empty()) ShowFrame(changed);
   frame_.Shown();
 }
 

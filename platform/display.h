@@ -114,7 +114,9 @@ class Display : private InputPolling {
   // Collects input into the devices; `may_sleep` when the caller found nothing
   // waiting (the back end may then wait briefly for an event).
   virtual void PumpEvents(bool may_sleep) = 0;
-  virtual void ShowFrame() {}
+  // Shows the frame kept by Frame().TakeChangedRows(); `changed` are its rows
+  // that differ from the frame shown before (never empty).
+  virtual void ShowFrame(const std::vector<RowRun>& changed) { (void)changed; }
   virtual void ShutdownBackEnd() {}
   // Called when the program looked at the keyboard or the mouse (headless
   // script pacing).

@@ -1,5 +1,7 @@
 #include "platform/frame_presenter.h"
 
+#include <algorithm>
+
 namespace cardora::platform {
 
 namespace {
@@ -30,6 +32,33 @@ void FramePresenter::ComposeIndices(std::vector<uint8_t>& indices) const {
   const auto frame = graphics_.Framebuffer();
   indices.assign(frame.begin(), frame.end());
   mouse_.DrawPointerInto(indices, graphics_.Height());
+}
+
+std::vector<RowRun> FramePresenter::TakeChangedRows() {
+  ComposeIndices(scratch_);
+  const Palette& palette = graphics_.CurrentPalette();
+  const int height = graphics_.Height();
+  std::vector<RowRun> runs;
+  if (whole_frame_due_ || shown_.size() != scratch_.size() || shown_palette_ != palette) {
+    if (height > 0) runs.push_back({0, height - 1});
+  } else {
+    for (int y = 0; y < height; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+      if (std::equal(scratch_.begin() + at, scratch_.begin() + at + kScreenWidth,
+                     shown_.begin() + at)) {
+        continue;
+      }
+      if (!runs.empty() && runs.back().last == y - 1) {
+        runs.back().last = y;
+      } else {
+        runs.push_back({y, y});
+      }
+    }
+  }
+  shown_.swap(scratch_);
+  shown_palette_ = palette;
+  whole_frame_due_ = false;
+  return runs;
 }
 
 std::vector<uint8_t> FramePresenter::Compose() const {

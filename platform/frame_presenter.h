@@ -4,7 +4,11 @@
 //
 // Reached through the display: CurrentDisplay().Frame(). Display::Poll shows
 // a new frame when something changed and the last one is at least 16 ms old
-// (about 60 a second); Display::Present shows one at once.
+// (about 60 a second); Display::Present shows one at once. What is shown is
+// only what differs from the frame shown before: the rows whose pixels
+// changed (all of them after a change of mode or palette, or when the window
+// must be drawn anew); a frame that looks as the last one is not shown at all,
+// so that drawing which leaves the screen as it was costs nothing to show.
 #pragma once
 
 #include <chrono>
@@ -18,6 +22,13 @@
 #include "platform/text_screen.h"
 
 namespace cardora::platform {
+
+// Rows first..last (inclusive) of the frame.
+struct RowRun {
+  int first = 0;
+  int last = 0;
+  friend bool operator==(const RowRun&, const RowRun&) = default;
+};
 
 class FramePresenter {
  public:
@@ -39,9 +50,22 @@ class FramePresenter {
   // be written.
   bool WriteScreenshot(const std::string& path) const;
 
-  // The frame must be shown again although the program drew nothing (the
-  // window was uncovered or resized).
-  void MarkDirty() { changes_.ShownChanged(); }
+  // The frame must be shown again, whole, although the program drew nothing
+  // (the window was uncovered or resized).
+  void MarkDirty() {
+    changes_.ShownChanged();
+    whole_frame_due_ = true;
+  }
+
+  // Composes the frame, keeps it as the one shown and returns the runs of
+  // rows (top to bottom) that differ from the frame kept before: every row
+  // for the first frame, after MarkDirty and after a change of height or
+  // palette; none when nothing visible changed.
+  std::vector<RowRun> TakeChangedRows();
+  // The frame kept by TakeChangedRows: colour numbers, 640 per row.
+  const std::vector<uint8_t>& ShownIndices() const { return shown_; }
+  // The palette of that frame.
+  const Palette& ShownPalette() const { return shown_palette_; }
 
  private:
   friend class Display;
@@ -58,6 +82,9 @@ class FramePresenter {
   FrameChanges& changes_;
   std::chrono::steady_clock::time_point last_frame_time_{};
   mutable std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> shown_;
+  Palette shown_palette_{};
+  bool whole_frame_due_ = true;
 };
 
 }  // namespace cardora::platform

@@ -95,6 +95,38 @@ TEST(FramePresenter, AChangedFrameIsShownOnAPollAndAnUnchangedOneIsNot) {
   EXPECT_EQ(display.FramesShown(), shown + 3);
 }
 
+TEST(FramePresenter, OnlyTheRowsThatChangedAreShownAndAFrameAsBeforeNotAtAll) {
+  HeadlessDisplay display;
+  ASSERT_TRUE(display.SetMode(kModeVga));
+  display.Present();
+  EXPECT_EQ(display.LastChangedRows(), (std::vector<RowRun>{{0, 479}})) << "the first frame whole";
+  const int shown = display.FramesShown();
+  // A cursor drawn and taken away again by XOR leaves the frame as it was.
+  display.Graphics().SetPlaneOp(PlaneOp::kXor);
+  display.Graphics().FilledBox(100, 100, 101, 115, 15);
+  display.Graphics().FilledBox(100, 100, 101, 115, 15);
+  display.Graphics().SetPlaneOp(PlaneOp::kReplace);
+  display.Present();
+  EXPECT_EQ(display.FramesShown(), shown) << "nothing to show";
+  display.Graphics().FilledBox(100, 100, 101, 115, 15);
+  display.Graphics().SetPixel(5, 300, 3);
+  display.Graphics().SetPixel(6, 301, 3);
+  display.Present();
+  EXPECT_EQ(display.FramesShown(), shown + 1);
+  EXPECT_EQ(display.LastChangedRows(), (std::vector<RowRun>{{100, 115}, {300, 301}}));
+  // A new palette colours every row anew; so does a window drawn anew.
+  display.Graphics().SetPaletteEntry(3, 63, 0, 0);
+  display.Present();
+  EXPECT_EQ(display.LastChangedRows(), (std::vector<RowRun>{{0, 479}}));
+  display.Frame().MarkDirty();
+  display.Present();
+  EXPECT_EQ(display.FramesShown(), shown + 3);
+  EXPECT_EQ(display.LastChangedRows(), (std::vector<RowRun>{{0, 479}}));
+  ASSERT_TRUE(display.SetMode(kModeText));
+  display.Present();
+  EXPECT_EQ(display.LastChangedRows(), (std::vector<RowRun>{{0, 399}})) << "another height";
+}
+
 TEST(FramePresenter, ScreenshotsArePngFilesOfTheFrameSize) {
   char pattern[] = "/tmp/cardora_shot_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -52,12 +52,18 @@ class HeadlessDisplay : public Display {
   void SetMouseButtons(int buttons) { Mouse().SetButtonsPresent(buttons); }
   void SetAdapter(int adapter_class) { SetAdapterClass(adapter_class); }
 
-  // Frames the display has shown (presented) so far.
+  // Frames the display has shown (presented) so far: only frames that
+  // differ from the one before count.
   int FramesShown() const { return frames_shown_; }
+  // The rows the last frame shown changed.
+  const std::vector<RowRun>& LastChangedRows() const { return last_changed_rows_; }
 
  protected:
   void PumpEvents(bool may_sleep) override;
-  void ShowFrame() override { ++frames_shown_; }
+  void ShowFrame(const std::vector<RowRun>& changed) override {
+    ++frames_shown_;
+    last_changed_rows_ = changed;
+  }
   // Keys of the script arrive here, when the program looks at the keyboard.
   void NoteKeyboardLooked() override;
   void NoteMouseLooked() override { mouse_looked_ = true; }
@@ -70,6 +76,7 @@ class HeadlessDisplay : public Display {
   VirtualClock clock_;
   RecordedTones tones_;
   int frames_shown_ = 0;
+  std::vector<RowRun> last_changed_rows_;
   InputScript script_;
   std::size_t script_position_ = 0;
   bool script_loaded_ = false;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kAudioRate = 44100;
 // Longest a poll that found nothing waits for an event.
-constexpr int kIdleWaitMilliseconds = 10;
+constexpr int kIdleWaitMilliseconds = 20;
 
 std::optional<HostKeyEvent> HostKeyFromSdl(const SDL_Keysym& keysym) {
   HostKeyEvent event;
@@ -122,13 +122,53 @@ int ScaleFromEnvironment() {
 
 struct WindowDisplay::Sdl {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int texture_height = 0;
+  // The frame at its own size in the window surface's pixel format, copied
+  // scaled into the window surface row run by row run.
+  SDL_Surface* frame = nullptr;
+  // Where the frame lies in the window: the whole scale factor and the top
+  // left corner of the letterboxed picture, as last shown.
+  int scale = 1;
+  int offset_x = 0;
+  int offset_y = 0;
   SDL_AudioDeviceID audio = 0;
   bool audio_tried = false;
   double phase = 0.0;
 };
+
+namespace {
+
+// Writes frame rows first..last from the colour numbers into the surface.
+void WriteFrameRows(SDL_Surface* frame, const std::vector<uint8_t>& indices, const Palette& palette,
+                    int first, int last) {
+  Uint32 colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] =
+        SDL_MapRGB(frame->format, EightBitFromSixBit(palette[i].red),
+                   EightBitFromSixBit(palette[i].green), EightBitFromSixBit(palette[i].blue));
+  }
+  const int bytes = frame->format->BytesPerPixel;
+  for (int y = first; y <= last; ++y) {
+    const uint8_t* in = &indices[static_cast<std::size_t>(y) * kScreenWidth];
+    auto* out =
+        static_cast<uint8_t*>(frame->pixels) + static_cast<std::ptrdiff_t>(y) * frame->pitch;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const Uint32 colour = colours[in[x] & 15];
+      switch (bytes) {
+        case 4:
+          reinterpret_cast<Uint32*>(out)[x] = colour;
+          break;
+        case 2:
+          reinterpret_cast<Uint16*>(out)[x] = static_cast<Uint16>(colour);
+          break;
+        default:
+          SDL_memcpy(out + x * bytes, &colour, static_cast<std::size_t>(bytes));
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 WindowDisplay::WindowDisplay() : sdl_(std::make_unique<Sdl>()), clock_(*this), sound_(*sdl_) {}
 
@@ -139,8 +179,10 @@ WindowDisplay::~WindowDisplay() {
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(int adapter_class, std::string& message) {
   // The program turns SIGINT and SIGTERM into close requests itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's own surface, shared with the X server where it can be, so
+  // that showing a few changed rows costs a copy of those rows alone.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     message = SDL_GetError();
     return nullptr;
@@ -165,18 +207,14 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(int adapter_class, std::strin
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
-  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-  if (sdl.renderer == nullptr) {
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (sdl.renderer == nullptr) {
+  if (SDL_GetWindowSurface(sdl.window) == nullptr) {
     message = SDL_GetError();
     SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
-  SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
+  sdl.scale = scale;
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   display->Mouse().SetButtonsPresent(2);
@@ -189,27 +227,67 @@ int32_t WindowDisplay::WindowClock::Ticks() {
   return LocalTimeTicks();
 }
 
-void WindowDisplay::ShowFrame() {
+void WindowDisplay::ShowFrame(const std::vector<RowRun>& changed) {
   Sdl& sdl = *sdl_;
-  if (sdl.renderer == nullptr) return;
+  if (sdl.window == nullptr) return;
+  SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
+  if (target == nullptr) return;
   const int height = Frame().Height();
-  if (sdl.texture == nullptr || sdl.texture_height != height) {
-    if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, height);
-    sdl.texture_height = height;
-    SDL_RenderSetLogicalSize(sdl.renderer, kScreenWidth, height);
+  bool whole = false;
+  if (sdl.frame == nullptr || sdl.frame->h != height ||
+      sdl.frame->format->format != target->format->format) {
+    if (sdl.frame != nullptr) SDL_FreeSurface(sdl.frame);
+    sdl.frame = SDL_CreateRGBSurfaceWithFormat(
+        0, kScreenWidth, height, target->format->BitsPerPixel, target->format->format);
+    if (sdl.frame == nullptr) return;
+    whole = true;
   }
-  if (sdl.texture == nullptr) return;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &pitch) != 0) return;
-  Frame().ComposeArgb(static_cast<uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(sdl.texture);
-  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(sdl.renderer);
-  SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-  SDL_RenderPresent(sdl.renderer);
+  // The largest whole factor that fits, the picture centred.
+  const int scale = std::max(1, std::min(target->w / kScreenWidth, target->h / height));
+  const int offset_x = (target->w - kScreenWidth * scale) / 2;
+  const int offset_y = (target->h - height * scale) / 2;
+  if (scale != sdl.scale || offset_x != sdl.offset_x || offset_y != sdl.offset_y) whole = true;
+  sdl.scale = scale;
+  sdl.offset_x = offset_x;
+  sdl.offset_y = offset_y;
+  scale_ = scale;
+
+  const std::vector<RowRun> all{{0, height - 1}};
+  const std::vector<RowRun>& runs = whole ? all : changed;
+  std::vector<SDL_Rect> shown;
+  for (const RowRun& run : runs) {
+    WriteFrameRows(sdl.frame, Frame().ShownIndices(), Frame().ShownPalette(), run.first, run.last);
+    SDL_Rect from{0, run.first, kScreenWidth, run.last - run.first + 1};
+    SDL_Rect to{offset_x, offset_y + run.first * scale, kScreenWidth * scale, from.h * scale};
+    if (scale == 1) {
+      SDL_BlitSurface(sdl.frame, &from, target, &to);
+    } else {
+      SDL_BlitScaled(sdl.frame, &from, target, &to);
+    }
+    shown.push_back(to);
+  }
+  if (whole) {
+    // The letterbox bands around the picture.
+    const SDL_Rect bands[] = {
+        {0, 0, target->w, std::max(0, offset_y)},
+        {0, offset_y + height * scale, target->w, target->h - offset_y - height * scale},
+        {0, offset_y, std::max(0, offset_x), height * scale},
+        {offset_x + kScreenWidth * scale, offset_y, target->w - offset_x - kScreenWidth * scale,
+         height * scale},
+    };
+    for (const SDL_Rect& band : bands) {
+      if (band.w > 0 && band.h > 0)
+        SDL_FillRect(target, &band, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    SDL_UpdateWindowSurface(sdl.window);
+    return;
+  }
+  // Only what is inside the window can be updated.
+  for (SDL_Rect& rect : shown) {
+    SDL_Rect window_rect{0, 0, target->w, target->h};
+    SDL_IntersectRect(&rect, &window_rect, &rect);
+  }
+  SDL_UpdateWindowSurfaceRects(sdl.window, shown.data(), static_cast<int>(shown.size()));
 }
 
 void WindowDisplay::PumpEvents(bool may_sleep) {
@@ -220,6 +298,16 @@ void WindowDisplay::PumpEvents(bool may_sleep) {
   }
   while (SDL_PollEvent(&event))
     HandleEvent(&event);
+}
+
+int WindowDisplay::ScreenX(int window_x) const {
+  const int from_left = window_x - sdl_->offset_x;
+  return from_left < 0 ? -1 : from_left / sdl_->scale;
+}
+
+int WindowDisplay::ScreenY(int window_y) const {
+  const int from_top = window_y - sdl_->offset_y;
+  return from_top < 0 ? -1 : from_top / sdl_->scale;
 }
 
 void WindowDisplay::HandleEvent(const void* raw) {
@@ -284,7 +372,7 @@ void WindowDisplay::HandleEvent(const void* raw) {
       break;
     }
     case SDL_MOUSEMOTION:
-      Mouse().HostMoved(event.motion.x, event.motion.y);
+      Mouse().HostMoved(ScreenX(event.motion.x), ScreenY(event.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -292,7 +380,7 @@ void WindowDisplay::HandleEvent(const void* raw) {
                   : event.button.button == SDL_BUTTON_RIGHT  ? 1
                   : event.button.button == SDL_BUTTON_MIDDLE ? 2
                                                              : -1;
-      Mouse().HostMoved(event.button.x, event.button.y);
+      Mouse().HostMoved(ScreenX(event.button.x), ScreenY(event.button.y));
       if (index >= 0) Mouse().HostButton(index, event.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
@@ -339,14 +427,12 @@ void WindowDisplay::ShutdownBackEnd() {
     sdl.audio = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  if (sdl.texture != nullptr) SDL_DestroyTexture(sdl.texture);
-  if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
+  if (sdl.frame != nullptr) SDL_FreeSurface(sdl.frame);
   if (sdl.window != nullptr) {
     SDL_DestroyWindow(sdl.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  sdl.texture = nullptr;
-  sdl.renderer = nullptr;
+  sdl.frame = nullptr;
   sdl.window = nullptr;
 }
 

@@ -27,7 +27,7 @@ class WindowDisplay : public Display {
 
  protected:
   void PumpEvents(bool may_sleep) override;
-  void ShowFrame() override;
+  void ShowFrame(const std::vector<RowRun>& changed) override;
   void ShutdownBackEnd() override;
 
  private:
@@ -58,6 +58,10 @@ class WindowDisplay : public Display {
 
   WindowDisplay();
   void HandleEvent(const void* event);
+  // A window position as a screen pixel (may lie outside the screen; the
+  // mouse driver holds it inside its range).
+  int ScreenX(int window_x) const;
+  int ScreenY(int window_y) const;
   std::unique_ptr<Sdl> sdl_;
   WindowClock clock_;
   WindowSound sound_;

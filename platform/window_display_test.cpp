@@ -206,6 +206,22 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   expect_rgb(202, 200, 0, 0, 0);
   expect_rgb(199, 199, 0, 0, 0);
 
+  // A later frame shows only its changed rows; the rest of the window stays.
+  display->Graphics().FilledBox(300, 200, 309, 203, 4);
+  captured = false;
+  for (int attempt = 0; attempt < 10 && !captured; ++attempt) {
+    PumpFor(*display, 100);
+    display->Present();
+    captured = RunTool("import -window " + id + " -depth 8 ppm:" + capture) &&
+               ReadPpm(capture, ppm) && ppm.width == 1280 && ppm.At(610, 402)[0] == 255;
+  }
+  ASSERT_TRUE(captured) << "the change did not show";
+  expect_rgb(600, 400, 255, 0, 0);
+  expect_rgb(619, 407, 255, 0, 0);
+  expect_rgb(620, 407, 0, 0, 0);
+  expect_rgb(20, 20, 255, 0, 0);
+  expect_rgb(200, 200, 255, 255, 255);
+
   // Keys sent to the window.
   ASSERT_TRUE(RunTool("xdotool windowfocus --sync " + id));
   ASSERT_TRUE(RunTool("xdotool key --delay 30 F1 ctrl+c alt+x a shift+Tab Left e"));
