@@ -92,10 +92,10 @@ void HeadlessDisplay::NoteKeyboardLooked() {
   keyboard_looking_ = false;
 }
 
-bool HeadlessDisplay::IsKeyboardCommand(const ScriptCommand& command) {
+bool HeadlessDisplay::WaitsForKeyboardLook(const ScriptCommand& command) {
   using Kind = ScriptCommand::Kind;
   return command.kind == Kind::kKey || command.kind == Kind::kType ||
-         command.kind == Kind::kAltAlone;
+         command.kind == Kind::kAltAlone || command.kind == Kind::kShot;
 }
 
 // One event of a command; true when the command is complete.
@@ -177,8 +177,9 @@ void HeadlessDisplay::RunScript() {
     const ScriptCommand& command = script_[script_position_];
     // A key is typed when the program looks for one, so that it never lands
     // in a queue the program is about to empty (while it closes one control
-    // and starts the next).
-    if (IsKeyboardCommand(command) && !keyboard_looking_) {
+    // and starts the next); a screenshot is taken then too, so that it shows
+    // the screen the program waits on, not one half drawn.
+    if (WaitsForKeyboardLook(command) && !keyboard_looking_) {
       if (++polls_without_look_ < kPatiencePolls) return;
     }
     polls_without_look_ = 0;

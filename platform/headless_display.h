@@ -64,13 +64,14 @@ class HeadlessDisplay : public Display {
     ++frames_shown_;
     last_changed_rows_ = changed;
   }
-  // Keys of the script arrive here, when the program looks at the keyboard.
+  // Keys and screenshots of the script come here, when the program looks at
+  // the keyboard.
   void NoteKeyboardLooked() override;
   void NoteMouseLooked() override { mouse_looked_ = true; }
 
  private:
   void RunScript();
-  static bool IsKeyboardCommand(const ScriptCommand& command);
+  static bool WaitsForKeyboardLook(const ScriptCommand& command);
   bool DeliverStep(const ScriptCommand& command);
 
   VirtualClock clock_;
@@ -86,8 +87,8 @@ class HeadlessDisplay : public Display {
   bool waiting_for_key_ = false;
   bool waiting_for_mouse_ = false;
   bool waiting_for_alt_ = false;
-  std::size_t step_ = 0;       // within a command of several events (type, click)
-  int polls_since_event_ = 0;  // polls while a delivered event was not taken
+  std::size_t step_ = 0;        // within a command of several events (type, click)
+  int polls_since_event_ = 0;   // polls while a delivered event was not taken
   int polls_without_look_ = 0;  // polls while a key waited for a look at the keyboard
   std::vector<std::string> script_errors_;
 };

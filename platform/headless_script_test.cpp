@@ -186,6 +186,22 @@ TEST_F(Script, KeysArriveWhenTheProgramLooksForThemSoThatNoFlushEatsThem) {
   EXPECT_EQ(display.Keyboard().ReadCode(), 'c');
 }
 
+TEST_F(Script, AShotShowsTheScreenTheProgramWaitsOn) {
+  HeadlessDisplay display;
+  ASSERT_TRUE(display.SetMode(kModeVga));
+  const std::string shot = dir_ + "/waiting.png";
+  Load(display, "key a\nshot " + shot + "\n");
+  EXPECT_EQ(display.Keyboard().ReadCode(), 'a');
+  display.Mouse().State();  // still drawing what the key asked for
+  EXPECT_FALSE(std::ifstream(shot).good());
+  display.Graphics().Clear(1);
+  EXPECT_EQ(display.Keyboard().Count(), 0);  // waiting for the next key
+  Png png;
+  ASSERT_TRUE(ReadPng(shot, png));
+  EXPECT_EQ(png.At(320, 240)[2], 170) << "the screen as it was drawn, in colour 1 (blue)";
+  EXPECT_EQ(png.At(320, 240)[0], 0);
+}
+
 TEST_F(Script, AButtonLeftHeldIsLetGoAtTheEnd) {
   HeadlessDisplay display;
   Load(display, "move 10 20\ndown left\n");
