@@ -1,11 +1,15 @@
 #include "tools/demo/demo_windows.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "ui/controls/controls_drawing.h"
 #include "ui/controls/controls_state.h"
+#include "ui/controls/entry_field.h"
 #include "ui/controls/file_lists.h"
 #include "ui/controls/scroll_bars.h"
 #include "ui/kernel/buttons.h"
@@ -156,6 +160,110 @@ class ScrollBarsWindow : public DemoWindow {
   float vertical_ = 0;
 };
 
+// --- Controls / Entry fields ---------------------------------------------------
+
+class EntryFieldsWindow : public DemoWindow {
+ public:
+  EntryFieldsWindow() : DemoWindow("Entry fields", 560, 400) {}
+
+ protected:
+  // A raised grey panel, on which the white fields stand out.
+  void Configure(kernel::WinParams& window) override { window.Kind = -1; }
+  void DrawContents() override {
+    Lines(16, 8, {"Each case mode and each mask; Enter or Tab goes on."});
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+      Label(16, Row(i), kFields[i].label);
+  }
+  void Build() override {
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+      Add(Field(i));
+    Add(CloseButton());
+  }
+
+ private:
+  struct FieldKind {
+    const char* label;
+    int16_t case_mode;
+    int16_t mask;
+    int16_t numeric;
+    int16_t length;
+    const char* text;
+  };
+  static constexpr std::array<FieldKind, 9> kFields = {{
+      {"As typed", controls::kCaseAsTyped, 0, 0, 30, "Jo Smith"},
+      {"Upper case", controls::kCaseUpper, 0, 0, 30, "upper case only"},
+      {"Lower case", controls::kCaseLower, 0, 0, 30, "LOWER CASE ONLY"},
+      {"Numbers only", controls::kCaseAsTyped, 0, kTrue, 12, "1,250.75"},
+      {"Identity number", controls::kCaseAsTyped, 1, 0, 0, ""},
+      {"Postal code", controls::kCaseAsTyped, 2, 0, 0, ""},
+      {"Telephone", controls::kCaseAsTyped, 3, 0, 0, ""},
+      {"With area code", controls::kCaseAsTyped, 4, 0, 0, ""},
+      {"Date (MM-DD-YY)", controls::kCaseAsTyped, 5, 0, 0, ""},
+  }};
+  static constexpr int kDateField = 8;
+
+  static int Row(std::size_t i) { return 40 + static_cast<int>(i) * 30; }
+
+  // Where a field's editing stood, kept between its runs (the block is
+  // shared by every field and reset after each call).
+  struct FieldState {
+    std::string text;
+    int16_t cursor = 0;
+    int16_t first = 1;
+  };
+
+  Control Field(std::size_t i) {
+    states_[i].text = kFields[i].text;
+    auto fill = [this, i] {
+      const FieldKind& kind = kFields[i];
+      controls::EntryParams& field = controls::Controls().entry_params;
+      field.TextColumn = static_cast<int16_t>((X(200) + 7) / 8 + 1);
+      field.TextTop = static_cast<int16_t>(Y(Row(i)));
+      // A masked field's text is as long as its mask.
+      const int16_t length =
+          kind.mask > 0 ? static_cast<int16_t>(controls::kMasks[kind.mask].size()) : kind.length;
+      field.MaxLength = length;
+      field.ViewWidth = std::min<int16_t>(length, 30);
+      field.CaseMode = kind.case_mode;
+      field.MaskKind = kind.mask;
+      field.NumericOnly = kind.numeric;
+      field.InsertMode = kind.mask == 0 ? kTrue : 0;
+      field.Bevel = controls::kBevelSunken;
+      field.Colour = 0;
+      field.CursorCell = states_[i].cursor;
+      field.FirstShown = states_[i].first;
+    };
+    Control control;
+    control.place = [this, fill, i] {
+      controls::EntryParams& field = controls::Controls().entry_params;
+      for (int16_t* step : {&field.DrawFrame, &field.DrawText, &field.RegisterArea}) {
+        fill();
+        *step = kTrue;
+        (void)controls::EntryField(states_[i].text);
+      }
+    };
+    control.run = [this, fill, i] {
+      fill();
+      const int16_t result = controls::EntryField(states_[i].text);
+      const controls::EntryParams& field = controls::Controls().entry_params;
+      states_[i].cursor = field.CursorCell;
+      states_[i].first = field.FirstShown;
+      if (static_cast<int>(i) == kDateField) {
+        controls::FixDate(states_[i].text);
+        fill();
+        controls::Controls().entry_params.DrawText = kTrue;
+        (void)controls::EntryField(states_[i].text);
+      }
+      if (result == kernel::kExitKey && Kernel().LastKey == platform::keys::kEnter)
+        kernel::FocusNext();
+      return result;
+    };
+    return control;
+  }
+
+  std::array<FieldState, kFields.size()> states_;
+};
+
 // --- Windows / File lists ---------------------------------------------------
 
 class FileListsWindow : public DemoWindow {
@@ -301,7 +409,7 @@ DemoMenus MakeDemoMenus() {
       {"Windows", "Message boxes", "Error box", "File lists", "Too many windows"},
   };
   // The controls still to come into the demo.
-  menus.disabled = {{}, {}, {0, 0, kTrue, kTrue, kTrue, kTrue, kTrue, 0}, {0, kTrue, kTrue, 0, 0}};
+  menus.disabled = {{}, {}, {0, 0, 0, kTrue, kTrue, kTrue, kTrue, 0}, {0, kTrue, kTrue, 0, 0}};
   menus.hotkeys = {{}, {1, 1, 0, 2}, {1, 1, 1, 1, 2, 1, 1, 1}, {1, 1, 1, 1, 1}};
   return menus;
 }
@@ -328,6 +436,8 @@ std::unique_ptr<DemoWindow> MakeWindow(DemoChoice choice) {
       return std::make_unique<AboutWindow>();
     case DemoChoice::kButtons:
       return std::make_unique<ButtonsWindow>();
+    case DemoChoice::kEntryFields:
+      return std::make_unique<EntryFieldsWindow>();
     case DemoChoice::kScrollBars:
       return std::make_unique<ScrollBarsWindow>();
     case DemoChoice::kFileLists:
