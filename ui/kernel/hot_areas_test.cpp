@@ -221,6 +221,15 @@ TEST_F(HotAreas, TheCloseBoxCountsOnlyWhenReleasedInside) {
   EXPECT_EQ(HotAreasCommand(kHotHitTest), kHotHit);
   EXPECT_EQ(Block().Focus, -1);
   EXPECT_EQ(Frame(), before);
+
+  // A quick click: the button is up again when the box is first looked at,
+  // and the pointer goes away at once.
+  Block().Focus = 2;
+  Script("move 110 110\ndown\nup\nmove 300 250\n");
+  WaitForPress();
+  EXPECT_EQ(HotAreasCommand(kHotHitTest), kHotHit);
+  EXPECT_EQ(Block().Focus, -1);
+  EXPECT_EQ(Frame(), before);
 }
 
 TEST_F(HotAreas, WithoutACloseBoxItsPlaceRefuses) {

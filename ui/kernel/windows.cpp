@@ -316,14 +316,15 @@ int16_t WinCloseBox(int x, int y, int16_t& mode) {
   platform::MouseStatus mouse = MouseRead();
   if (!InsideOrOnEdge(mouse.x, mouse.y, x, y, right, bottom)) return kCloseBoxNotInside;
   DrawCloseBoxFace(x, y, true);
+  // The first reading counts too: a quick click may be over by now.
   int16_t result = kCloseBoxLeft;
-  while (!InputClosed()) {
-    mouse = MouseRead();
-    if (!InsideOrOnEdge(mouse.x, mouse.y, x, y, right, bottom)) break;
+  while (InsideOrOnEdge(mouse.x, mouse.y, x, y, right, bottom)) {
     if (mouse.buttons == 0) {
       result = kCloseBoxReleasedInside;
       break;
     }
+    if (InputClosed()) break;
+    mouse = MouseRead();
   }
   DrawCloseBoxFace(x, y, false);
   return result;
