@@ -106,6 +106,33 @@ TEST_F(Demo, TheTourOpensEveryWindowAndTakesAShotOfEach) {
   EXPECT_GT(changed, 1000);
 }
 
+TEST_F(Demo, TheMouseOpensMovesAndClosesAWindow) {
+  // Controls / Buttons by clicks; the Buttons window (96, 125)-(535, 354)
+  // dragged 40 pixels right and down by its title bar, then closed by its
+  // close box; Demo / Exit by clicks. The pointer goes to one place for
+  // every shot.
+  ASSERT_EQ(RunText("move 600 450\nshot before.png\n"
+                    "click 90 32\nclick 90 50\nmove 600 450\nshot open.png\n"
+                    "move 300 135\ndown\nmove 320 160\nmove 340 175\nup\n"
+                    "move 600 450\nshot moved.png\n"
+                    "click 148 177\nmove 600 450\nshot closed.png\n"
+                    "click 30 32\nclick 40 82\n"),
+            0)
+      << Output();
+  Png before, open, moved, closed;
+  ASSERT_TRUE(ReadPng(dir_ / "before.png", before));
+  ASSERT_TRUE(ReadPng(dir_ / "open.png", open));
+  ASSERT_TRUE(ReadPng(dir_ / "moved.png", moved));
+  ASSERT_TRUE(ReadPng(dir_ / "closed.png", closed));
+  EXPECT_FALSE(open == before);
+  EXPECT_FALSE(moved == open);
+  // The title bar's colour at the new place, and the main window's text
+  // back at the old one.
+  EXPECT_EQ(std::vector<uint8_t>(moved.At(400, 170), moved.At(400, 170) + 3),
+            std::vector<uint8_t>(open.At(360, 130), open.At(360, 130) + 3));
+  EXPECT_EQ(closed, before) << "the screen under the window came back";
+}
+
 TEST_F(Demo, AltXTheExitEntryAndACloseRequestEndIt) {
   for (const char* script : {"key Alt+X\n", "key d\nkey x\n", "key d\nkey Up\nkey Enter\n",
                              "key c\nkey b\nkey Alt+X\n", "key c\nkey b\n", ""}) {
