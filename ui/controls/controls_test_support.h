@@ -65,6 +65,9 @@ class ControlsTest : public kernel::testing::KernelTest {
     seen_.clear();
   }
   const std::vector<Pixels>& SeenFrames() const { return seen_; }
+  // Called at every input poll of the program (watched or not), e.g. to note
+  // the kernel's state while a dialog waits.
+  std::function<void()> at_poll;
   // The first screen kept (a failure when there is none).
   Pixels FirstSeen() const {
     if (seen_.empty()) {
@@ -107,6 +110,7 @@ class ControlsTest : public kernel::testing::KernelTest {
 
  private:
   void Polled() {
+    if (at_poll) at_poll();
     if (!watching_ || seen_.size() >= kMostKept) return;
     auto screen = display().Graphics().Framebuffer();
     if (!seen_.empty() && std::equal(screen.begin(), screen.end(), seen_.back().begin())) return;
