@@ -11,10 +11,10 @@
 #include "ui/kernel/hot_areas.h"
 #include "ui/kernel/input.h"
 #include "ui/kernel/kernel_state.h"
+#include "ui/kernel/toolkit_start.h"
 #include "ui/kernel/windows.h"
 #include "ui/screen/fonts.h"
 #include "ui/screen/picture_show.h"
-#include "ui/screen/pointer_shape.h"
 #include "ui/screen/screen_state.h"
 #include "ui/screen/text_drawing.h"
 
@@ -228,13 +228,6 @@ int16_t NormalKind(int16_t kind) {
   return magnitude >= 1 && magnitude <= 6 ? magnitude : int16_t{1};
 }
 
-void ResetMouse() {
-  platform::MouseDriver& mouse = platform::CurrentDisplay().Mouse();
-  mouse.Reset();
-  screen::PointerArrow();
-  mouse.Show();
-}
-
 }  // namespace
 
 int16_t MessageBox(std::vector<std::string>& lines, std::vector<int16_t>& fonts, std::string& title,
@@ -284,7 +277,7 @@ int16_t MessageBox(std::vector<std::string>& lines, std::vector<int16_t>& fonts,
 }
 
 int16_t ErrorBox(int16_t& code, std::string& message, std::string& position) {
-  ResetMouse();
+  (void)kernel::PointerStart();
   FontKept font;
   ButtonBlockKept button_block;
   screen::FontSelect(kBoxFont);
@@ -343,6 +336,9 @@ void InstallControlsHooks() {
     std::string title = text.Title;
     int16_t kind = 0;
     (void)MessageBox(lines, fonts, title, kind);
+  });
+  kernel::SetMessageBoxHook([](kernel::MessageBoxRequest& request) {
+    return MessageBox(request.Lines, request.Fonts, request.Title, request.Kind);
   });
 }
 

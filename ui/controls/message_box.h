@@ -7,7 +7,8 @@
 // place and goes on waiting.
 //
 // InstallControlsHooks gives the kernel what it shows through the controls
-// layer: the box of WinOpen when too many windows are open.
+// layer: the box of WinOpen when too many windows are open, and the fatal
+// error's box.
 #pragma once
 
 #include <array>
@@ -102,8 +103,8 @@ int16_t MessageBox(std::vector<std::string>& lines, std::vector<int16_t>& fonts,
 // the position is not blank, in red on ActDialogBoxcolr (black when that is
 // red), with one OK button. message and position are padded with blanks or
 // cut to 38 characters in the caller's variables. The mouse is reset and
-// shows the arrow; the keyboard is emptied before and after; the palette is
-// the adapter's own while the box is shown and the caller's again afterwards.
+// shows the arrow (PointerStart, ui/kernel/toolkit_start.h); the keyboard is emptied before and
+// after; the palette is the adapter's own while the box is shown and the caller's again afterwards.
 // The window is (128, 155) to (528, 310) with a one-pixel outline for its
 // border, the lines at text column (Left + 14) / 8 + 1 rounded (19) and
 // y = Top + 30, + 50, + 70, the button at (Left + 28, Top + 116).
@@ -113,7 +114,9 @@ int16_t ErrorBox(int16_t& code, std::string& message, std::string& position);
 // Installs the controls layer's hooks in the kernel: the box that WinOpen
 // shows when seven windows are open (a message box of kind 0 titled
 // "Screen Overflow ERROR!" with its three lines in font 1, at window level
-// 8). The kernel's reset removes them: call it again after KernelReset.
+// 8), and MessageBox as the box of FatalError (ui/kernel/toolkit_start.h).
+// A program calls it once before ToolkitInit. The kernel's reset removes
+// them: call it again after KernelReset.
 void InstallControlsHooks();
 
 }  // namespace cardora::ui::controls

@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/graphics.h"
 #include "ui/controls/controls_test_support.h"
 #include "ui/controls/error_texts.h"
+#include "ui/kernel/error_trap.h"
 #include "ui/kernel/hot_areas.h"
 #include "ui/kernel/kernel_state.h"
+#include "ui/kernel/program_end.h"
+#include "ui/kernel/toolkit_start.h"
 #include "ui/kernel/windows.h"
 #include "ui/screen/picture_show.h"
 #include "ui/screen/screen_state.h"
@@ -335,6 +342,44 @@ TEST_F(MessageBoxTest, WithoutTheHookTheEighthWindowIsRefusedSilently) {
   const Pixels before = Frame();
   EXPECT_EQ(OpenWindow(300, 300, 400, 400, "Eighth"), kernel::kWinOverflow);
   EXPECT_EQ(Frame(), before);
+}
+
+TEST_F(MessageBoxTest, FatalErrorShowsItsBoxThenEndsInTheTextMode) {
+  const std::string shot = ::testing::TempDir() + "fatal-box.pixels";
+  std::remove(shot.c_str());
+  const kernel::testing::ChildOutcome outcome = kernel::testing::RunInChild([&] {
+    bool kept = false;
+    at_poll = [&] {
+      if (kept || Block().WinCount != 1 || Kernel().win_table[1].Title != kernel::kFatalTitle)
+        return;
+      const Pixels frame = Frame();
+      std::ofstream(shot, std::ios::binary)
+          .write(reinterpret_cast<const char*>(frame.data()),
+                 static_cast<std::streamsize>(frame.size()));
+      kept = true;
+    };
+    std::atexit([] { std::printf("mode %d\n", platform::CurrentDisplay().Graphics().Mode()); });
+    Script("key Enter\n");
+    try {
+      kernel::RaiseError(53);
+    } catch (...) {
+      (void)kernel::TrapError();
+    }
+    kernel::FatalError();
+  });
+  EXPECT_EQ(outcome.status, kernel::kToolkitEndStatus);
+  EXPECT_EQ(outcome.out, "mode 0\n") << "the text screen, cleared";
+
+  std::ifstream file(shot, std::ios::binary);
+  Pixels box((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(box.size(), 640u * 480u) << "the box was seen";
+  EXPECT_TRUE(IconShown(box, kDataDir + "/QXEROR.ICN", kIconX, kIconY));
+  EXPECT_TRUE(Shows(box, kIconTextX, kFirstLineY, kernel::kFatalLine, 0, 0, true));
+  EXPECT_TRUE(Shows(box, kIconTextX, kFirstLineY + 16, "ERROR:  53", 0, 0, true))
+      << "two blanks before the number";
+  EXPECT_TRUE(
+      Shows(box, ButtonTextX(kFirstButtonX, "OK"), kButtonTextY, "OK", kButtonText, 0, true));
+  std::remove(shot.c_str());
 }
 
 // --- the error box -------------------------------------------------------

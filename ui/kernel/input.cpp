@@ -1,8 +1,7 @@
 #include "ui/kernel/input.h"
 
-#include <cstdlib>
-
 #include "ui/kernel/kernel_state.h"
+#include "ui/kernel/program_end.h"
 #include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel {
@@ -95,8 +94,7 @@ int16_t WaitKeyOrQuit() {
     display.Mouse().Hide();
     display.SetMode(platform::kModeText);
     display.Text().Clear();
-    display.Shutdown();
-    std::exit(0);
+    ToolkitEnd();
   }
   return static_cast<int16_t>(code);
 }

@@ -74,7 +74,7 @@ int16_t DoubleClickTest(int left, int top, int right, int bottom, int button);
 // Drops one waiting key, waits for the mouse buttons to be released, then
 // waits for a key and returns it (0 when a close request ended the wait).
 // Esc hides the pointer, switches to the text mode, clears it and ends the
-// program (exit status 0) without returning.
+// program (ToolkitEnd, program_end.h: exit status 1) without returning.
 int16_t WaitKeyOrQuit();
 
 // Plays the refusal tune, then waits until the mouse buttons are released.

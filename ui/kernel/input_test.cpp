@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/kernel/kernel_test_support.h"
+#include "ui/kernel/program_end.h"
 
 namespace cardora::ui::kernel {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(Input, WaitKeyOrQuitEndsTheProgramOnEsc) {
         WaitKeyOrQuit();
         std::exit(3);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(kToolkitEndStatus), "");
 }
 
 }  // namespace

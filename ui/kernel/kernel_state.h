@@ -215,6 +215,20 @@ struct OverflowBoxText {
 // level 8.
 using OverflowBoxHook = std::function<void(const OverflowBoxText&)>;
 
+// A message box that the kernel asks the controls layer for (the fatal
+// error's box): the title, lines(1..) with fonts(i) the font of line i
+// (lines(0) names the icon of a negative kind), and the kind (1..6, as the
+// message box knows them).
+struct MessageBoxRequest {
+  std::string Title;
+  std::vector<std::string> Lines;
+  std::vector<int16_t> Fonts;
+  int16_t Kind = 1;
+};
+// Shows the box and returns the user's answer (13 the first button or
+// Enter, 27 the second or Esc, -1 the close box).
+using MessageBoxHook = std::function<int16_t(MessageBoxRequest&)>;
+
 // ---------------------------------------------------------------------------
 // The state
 
@@ -247,8 +261,18 @@ struct KernelState {
   bool DoubleClickArmed = false;
   int32_t DoubleClickStart = 0;
 
+  // Start-up (toolkit_start.h): the adapter's class, asked once (-1: not
+  // yet), and the bit masks 1, 2, 4, ..., 128 of the pixels of a byte, filled
+  // when VideoCheck sets a mode.
+  int32_t AdapterClass = -1;
+  std::array<uint8_t, 8> BitMasks{};
+
+  // The number of the error the error trap took (error_trap.h); 0: none.
+  int16_t PendingError = 0;
+
   // Installed by the controls layer; empty until then.
   OverflowBoxHook overflow_box;
+  MessageBoxHook message_box;
 };
 
 // The one instance.

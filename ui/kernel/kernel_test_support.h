@@ -6,9 +6,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,52 @@
 #include "ui/screen/screen_state.h"
 
 namespace cardora::ui::kernel::testing {
+
+// What a child process did: its exit status (-1 when it did not exit) and
+// what it wrote to standard output.
+struct ChildOutcome {
+  int status = -1;
+  std::string out;
+};
+// The exit status of a child whose body returned (the program did not end).
+inline constexpr int kChildReturned = 99;
+
+// Runs `body` in a child process whose standard output goes to a pipe, for
+// routines that end the program. Assertions inside the body do not reach the
+// test: the body reports through its output or files.
+template <typename Body>
+ChildOutcome RunInChild(Body body) {
+  ChildOutcome outcome;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return outcome;
+  }
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "no child process";
+    return outcome;
+  }
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    body();
+    std::fflush(stdout);
+    _exit(kChildReturned);
+  }
+  close(pipe_ends[1]);
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    outcome.out.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+    outcome.status = WEXITSTATUS(status);
+  return outcome;
+}
 
 class KernelTest : public ::testing::Test {
  protected:
