@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/display.h"
+#include "platform/host/ascii_text.h"
 #include "ui/controls/controls_state.h"
 #include "ui/kernel/hot_areas.h"
 #include "ui/kernel/input.h"
@@ -632,8 +633,7 @@ std::string FixDate(std::string& date) {
   const std::string day = TwoDigits(today.day);
   const std::string year = TwoDigits(today.year);
 
-  const bool empty = std::all_of(date.begin(), date.end(), IsBlankOrNul);
-  if (empty) {
+  if (platform::host::TrimBlanksAndNuls(date).empty()) {
     date = month + "-" + day + "-" + year;
     return date;
   }

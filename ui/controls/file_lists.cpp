@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/host/ascii_text.h"
 #include "platform/host/host_files.h"
 #include "ui/controls/controls_state.h"
 
@@ -41,18 +42,9 @@ bool GlobMatches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::string_view Cleaned(std::string_view text) {
-  auto trimmed = [](char c) { return c == ' ' || c == '\0'; };
-  while (!text.empty() && trimmed(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && trimmed(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
 // Cleans the caller's pattern in place ("*.*" when empty).
 void CleanPattern(std::string& pattern) {
-  pattern = std::string(Cleaned(pattern));
+  pattern = std::string(platform::host::TrimBlanksAndNuls(pattern));
   if (pattern.empty()) pattern = kAllNamesPattern;
 }
 

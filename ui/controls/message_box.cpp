@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/host/ascii_text.h"
 #include "platform/host/host_files.h"
 #include "ui/controls/error_texts.h"
 #include "ui/kernel/buttons.h"
@@ -42,12 +43,7 @@ struct Rect {
 };
 
 std::string Trimmed(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (!text.empty() && blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && blank(text.back()))
-    text.remove_suffix(1);
-  return std::string(text);
+  return std::string(platform::host::TrimBlanksAndNuls(text));
 }
 
 // The dialog colours of the scheme set for a message box, and the caller's

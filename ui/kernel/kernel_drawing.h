@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/host/ascii_text.h"
 #include "ui/screen/drawing.h"
 
 namespace cardora::ui::kernel {
@@ -36,13 +37,7 @@ inline void SolidLine(int x1, int y1, int x2, int y2, int32_t colour) {
 // A fixed-length field's text: its first `length` characters with blanks
 // and NULs removed at both ends.
 inline std::string TrimmedField(std::string_view text, std::size_t length) {
-  text = text.substr(0, length);
-  auto trimmed = [](char c) { return c == ' ' || c == '\0'; };
-  while (!text.empty() && trimmed(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && trimmed(text.back()))
-    text.remove_suffix(1);
-  return std::string(text);
+  return std::string(platform::host::TrimBlanksAndNuls(text.substr(0, length)));
 }
 
 }  // namespace cardora::ui::kernel
