@@ -128,11 +128,12 @@ TEST_F(ToolkitStart, VideoCheckSetsTheModesTheAdapterShows) {
   EXPECT_EQ(screen::Screen().screen_info.ScreenMode, screen::kScreenMode640x350);
   EXPECT_EQ(screen::Screen().screen_info.ScreenMaxY, 349);
 
-  display().Text().Print("left over");
   EXPECT_EQ(VideoCheck(kVideoText, kTrue), kVideoDone);
   EXPECT_TRUE(display().Graphics().IsTextMode());
   EXPECT_EQ(screen::Screen().screen_info.ScreenMode, screen::kScreenModeText);
-  EXPECT_EQ(display().Text().Transcript(), "");
+  display().Text().Print("left over");
+  EXPECT_EQ(VideoCheck(kVideoText, kTrue), kVideoDone);
+  EXPECT_EQ(display().Text().Transcript(), "") << "cleared";
 
   // An EGA adapter shows 640x350.
   KernelReset();
