@@ -13,8 +13,6 @@
 // Usage: cardora_idle_cpu_bench [seconds [steady]]   (default 3 seconds; "steady":
 // no blinking cursor)
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -28,6 +26,7 @@
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "platform/window_display.h"
+#include "platform/x_server_test_support.h"
 #include "ui/kernel/buttons.h"
 #include "ui/kernel/configuration.h"
 #include "ui/kernel/hot_areas.h"
@@ -41,39 +40,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
          usage.ru_stime.tv_usec / 1e6;
-}
-
-pid_t StartXvfb(std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 3);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-    char c[16];
-    ssize_t n = read(fds[0], c, sizeof c);
-    if (n <= 0) break;
-    number.append(c, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
-    number.pop_back();
-  if (number.empty()) {
-    if (pid > 0) kill(pid, SIGTERM);
-    return -1;
-  }
-  display = ":" + number;
-  return pid;
 }
 
 void CloseOnAlarm(int) {
@@ -148,23 +114,20 @@ int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   bool blink = !(argc > 2 && std::string(argv[2]) == "steady");
   if (seconds <= 0) seconds = 3.0;
-  pid_t xvfb = -1;
+  cardora::platform::testing::XServer xvfb;
   const char* existing = std::getenv("DISPLAY");
   if (existing == nullptr || *existing == '\0') {
-    std::string display;
-    xvfb = StartXvfb(display);
-    if (xvfb < 0) {
+    if (!xvfb.Start("1024x768x24").empty()) {
       std::fprintf(stderr, "no display and no Xvfb: nothing to measure\n");
       return 1;
     }
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
   }
   setenv("CARDORA_SCALE", "1", 0);
   std::string message;
   auto window = WindowDisplay::Open(kAdapterVgaColour, message);
   if (!window) {
     std::fprintf(stderr, "cannot open the window: %s\n", message.c_str());
-    if (xvfb > 0) kill(xvfb, SIGTERM);
     return 1;
   }
   window->SetMode(kModeVga);
@@ -212,9 +175,5 @@ int main(int argc, char** argv) {
            }) &&
            waited;
   if (!waited) std::fprintf(stderr, "a wait in Button could not be measured\n");
-  if (xvfb > 0) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  }
   return 0;
 }

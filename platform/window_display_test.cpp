@@ -2,14 +2,9 @@
 // window in its colours and at its scale, and keys and the mouse sent with
 // xdotool arrive as BIOS codes and screen pixels.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "platform/window_display.h"
+#include "platform/x_server_test_support.h"
 
 // The leak check of the sanitizer build. The X and graphics libraries that
 // the video driver loads keep allocations for the life of the process and are
@@ -34,77 +30,9 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace cardora::platform {
 namespace {
 
-bool OnPath(const char* program) {
-  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-// Runs a command (through the shell, the test's own fixed text) with a time
-// limit; its standard output.
-bool RunTool(const std::string& command, std::string* output = nullptr) {
-  std::string full = "timeout 20 " + command;
-  FILE* pipe = popen(full.c_str(), "r");
-  if (pipe == nullptr) return false;
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, n);
-  int status = pclose(pipe);
-  if (output != nullptr) *output = out;
-  return status == 0;
-}
-
-class XServer {
- public:
-  // Starts Xvfb on a display number of its own choosing (-displayfd); empty
-  // reason on success.
-  std::string Start() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
-    pid_ = fork();
-    if (pid_ < 0) return "cannot fork";
-    if (pid_ == 0) {
-      dup2(fds[1], 3);
-      int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) {
-        dup2(devnull, STDOUT_FILENO);
-        dup2(devnull, STDERR_FILENO);
-      }
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c[16];
-      ssize_t got = read(fds[0], c, sizeof c);
-      if (got <= 0) break;
-      number.append(c, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
-      number.pop_back();
-    if (number.empty()) return "Xvfb did not start";
-    display_ = ":" + number;
-    return {};
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testing::OnPath;
+using testing::RunTool;
+using testing::XServer;
 
 struct Ppm {
   int width = 0;
