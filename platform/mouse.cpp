@@ -60,7 +60,10 @@ MouseStatus MouseDriver::State() {
   input_.Poll();
   input_.NoteMouseLooked();
   if (buttons_available_ == 0) return MouseStatus{};
-  return MouseStatus{state_.x, state_.y, state_.enabled ? held_ : 0};
+  const MouseStatus status{state_.x, state_.y, state_.enabled ? held_ | released_unread_ : 0};
+  unread_presses_ = 0;
+  released_unread_ = 0;
+  return status;
 }
 
 MouseReleaseInfo MouseDriver::Releases(int button) {
@@ -131,8 +134,10 @@ void MouseDriver::HostButton(int button_index, bool down) {
   const int bit = 1 << button_index;
   if (down) {
     held_ |= bit;
+    unread_presses_ |= bit;
   } else if (held_ & bit) {
     held_ &= ~bit;
+    released_unread_ |= unread_presses_ & bit;
     MouseReleaseInfo& release = state_.releases[button_index];
     ++release.count;
     release.x = state_.x;

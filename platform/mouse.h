@@ -99,7 +99,9 @@ class MouseDriver {
   // The host's pointer moved to x, y in screen pixels (kept inside the range).
   void HostMoved(int x, int y);
   // Button 0 left, 1 right, 2 middle went down or up; an up counts a release
-  // at the current position.
+  // at the current position. A press is read as held by at least one State()
+  // even when its release came before that reading, so that a quick click
+  // whose down and up arrive between two readings is not lost.
   void HostButton(int button_index, bool down);
 
   // --- for the frame presentation ---------------------------------------------
@@ -119,6 +121,10 @@ class MouseDriver {
   FrameChanges& changes_;
   int buttons_available_ = 0;
   int held_ = 0;  // button bits held on the host
+  // Presses no State() has read yet, and those of them already released
+  // (read once more as held).
+  int unread_presses_ = 0;
+  int released_unread_ = 0;
   MouseDriverState state_;
 };
 

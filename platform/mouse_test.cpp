@@ -55,6 +55,23 @@ TEST(Mouse, StateReleasesRangeAndSaveRestore) {
   EXPECT_EQ(display.Mouse().State().x, 200) << "the saved range came back too";
 }
 
+TEST(Mouse, AQuickClickBetweenTwoReadingsIsReadAsHeldOnce) {
+  HeadlessDisplay display;
+  ASSERT_TRUE(display.SetMode(kModeVga));
+  ASSERT_EQ(display.Mouse().Reset(), 2);
+  display.PushMouseMove(30, 40);
+  display.PushMouseButton(0, true);
+  display.PushMouseButton(0, false);
+  EXPECT_EQ(display.Mouse().State().buttons, kMouseLeft) << "the press is not lost";
+  EXPECT_EQ(display.Mouse().State().buttons, 0) << "then it is released";
+  EXPECT_EQ(display.Mouse().Releases(0).count, 1);
+  // A press that was read is released at once.
+  display.PushMouseButton(1, true);
+  EXPECT_EQ(display.Mouse().State().buttons, kMouseRight);
+  display.PushMouseButton(1, false);
+  EXPECT_EQ(display.Mouse().State().buttons, 0);
+}
+
 TEST(Mouse, WithoutAMouseEverythingDoesNothing) {
   HeadlessDisplay display;
   display.SetMouseButtons(0);
