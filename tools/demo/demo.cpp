@@ -7,12 +7,11 @@
 #include "tools/demo/demo_window.h"
 #include "tools/demo/demo_windows.h"
 #include "ui/controls/menu_bar.h"
+#include "ui/controls/message_box.h"
 #include "ui/kernel/configuration.h"
+#include "ui/kernel/error_trap.h"
 #include "ui/kernel/kernel_state.h"
-#include "ui/screen/fonts.h"
-#include "ui/screen/picture_show.h"
-#include "ui/screen/pointer_shape.h"
-#include "ui/screen/screen_state.h"
+#include "ui/kernel/toolkit_start.h"
 
 namespace cardora::tools::demo {
 namespace {
@@ -57,6 +56,7 @@ class MainWindow : public DemoWindow {
           controls::MenuRun(menus_.items, menus_.disabled, menus_.hotkeys, chosen_menu, entry, key);
       const DemoChoice choice = ChoiceOf(chosen_menu, entry);
       if (choice == DemoChoice::kExit) Close();
+      if (choice == DemoChoice::kErrorBox) ShowErrorBox();
       if (auto window = MakeWindow(choice); window && window->Run() == WindowEnd::kQuit) Quit();
       return result;
     };
@@ -70,34 +70,28 @@ class MainWindow : public DemoWindow {
 }  // namespace
 
 int RunDemo() {
-  platform::Display& display = platform::CurrentDisplay();
-  if (!display.SetMode(platform::kModeVga)) {
-    std::fprintf(stderr, "cardora-demo: the display cannot show 640x480 in 16 colours\n");
+  controls::InstallControlsHooks();
+  (void)kernel::VideoCheck(kernel::kVideo640x480, kernel::kTrue);
+  if (kernel::ToolkitInit() == kernel::kToolkitNoSettings) {
+    (void)kernel::VideoCheck(kernel::kVideoText, kernel::kTrue);
+    std::fprintf(stderr, "cardora-demo: the settings file %s cannot be read\n",
+                 kernel::LocateSettingsFile().c_str());
+    platform::CurrentDisplay().Shutdown();
     return 1;
   }
-  ui::screen::ScreenReset();
-  ui::screen::Screen().screen_info.ScreenMode = ui::screen::kScreenMode640x480;
-  kernel::KernelReset();
-  controls::ControlsReset();
-  const std::string settings = kernel::LocateSettingsFile();
-  if (kernel::IniRead(settings) == kernel::kIniCannotOpen) {
-    display.SetMode(platform::kModeText);
-    std::fprintf(stderr, "cardora-demo: the settings file %s cannot be read\n", settings.c_str());
-    return 1;
-  }
-  (void)ui::screen::FontFileLoad(ui::screen::Screen().toolkit_paths.HomeDir);
-  display.Mouse().Reset();
-  ui::screen::PointerArrow();
-  display.Mouse().Show();
-  if (ui::screen::Screen().colour_scheme.DeskTopcolr != -1)
-    (void)ui::screen::DeskTopShow(ui::screen::Screen().colour_scheme.DeskTopFile);
 
   MainWindow main;
-  (void)main.Run();
+  try {
+    (void)main.Run();
+  } catch (...) {
+    // What the controls raise ends the demo on the fatal error screen.
+    (void)kernel::TrapError();
+    (void)kernel::FatalError();
+  }
 
-  display.Mouse().Hide();
-  display.SetMode(platform::kModeText);
-  display.Shutdown();
+  platform::CurrentDisplay().Mouse().Hide();
+  (void)kernel::VideoCheck(kernel::kVideoText, kernel::kTrue);
+  platform::CurrentDisplay().Shutdown();
   return 0;
 }
 

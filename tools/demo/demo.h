@@ -7,8 +7,10 @@ namespace cardora::tools::demo {
 
 // Starts the toolkit on the current display (640x480, the settings file,
 // the font file, the desktop), runs the demo and returns the program's exit
-// status: 0, or 1 when the graphics mode or the settings file fail (with a
-// message on standard error).
+// status: 0, or 1 when the settings file cannot be read (with a message on
+// standard error). A display that cannot show 640x480 ends the program with
+// the toolkit's message, an error raised in a control with its fatal error
+// screen.
 int RunDemo();
 
 }  // namespace cardora::tools::demo

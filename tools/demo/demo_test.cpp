@@ -71,8 +71,9 @@ class Demo : public ::testing::Test {
 
 TEST_F(Demo, TheTourOpensEveryWindowAndTakesAShotOfEach) {
   ASSERT_EQ(Run(fs::path(CARDORA_SOURCE_DIR) / "tools/demo/tour.script"), 0) << Output();
-  const char* names[] = {"main",        "menu",       "buttons",          "entry_fields",
-                         "scroll_bars", "file_lists", "too_many_windows", "about"};
+  const char* names[] = {
+      "main",       "menu",        "buttons",   "entry_fields",     "scroll_bars",
+      "file_lists", "message_box", "error_box", "too_many_windows", "about"};
   std::vector<Png> shots;
   for (const char* name : names) {
     Png png;

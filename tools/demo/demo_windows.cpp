@@ -11,6 +11,7 @@
 #include "ui/controls/controls_state.h"
 #include "ui/controls/entry_field.h"
 #include "ui/controls/file_lists.h"
+#include "ui/controls/message_box.h"
 #include "ui/controls/scroll_bars.h"
 #include "ui/kernel/buttons.h"
 #include "ui/kernel/hot_areas.h"
@@ -264,6 +265,54 @@ class EntryFieldsWindow : public DemoWindow {
   std::array<FieldState, kFields.size()> states_;
 };
 
+// --- Windows / Message boxes ---------------------------------------------------
+
+class MessageBoxesWindow : public DemoWindow {
+ public:
+  MessageBoxesWindow() : DemoWindow("Message boxes", 480, 260) {}
+
+ protected:
+  void DrawContents() override {
+    Lines(16, 8, {"Each kind of message box, and one with an icon", "of its own."});
+    Status(status_);
+  }
+  void Build() override {
+    struct Kind {
+      int dx, dy;
+      const char* button;
+      int16_t kind;
+    };
+    static constexpr Kind kKinds[] = {
+        {16, 56, "Information", 1}, {136, 56, "Warning", 2},    {232, 56, "Stop", 3},
+        {296, 56, "Error", 4},      {16, 100, "OK, Cancel", 5}, {128, 100, "Yes, No", 6},
+        {224, 100, "Own icon", -6},
+    };
+    for (const Kind& k : kKinds) {
+      Add(PushButton(k.dx, k.dy, k.button, nullptr,
+                     [this, kind = k.kind, name = std::string(k.button)] { Show(kind, name); }));
+    }
+    Add(CloseButton());
+  }
+
+ private:
+  void Show(int16_t kind, const std::string& name) {
+    std::vector<std::string> lines = {
+        kind < 0 ? "arw01rt.icn" : "", "A message box of the kind " + name + ".",
+        "Its buttons answer 13 and 27; Enter, Esc", "and the close box work as well."};
+    std::vector<int16_t> fonts = {0, 0, 0, 0};
+    std::string title = name;
+    int16_t box_kind = kind;
+    const int16_t answer = controls::MessageBox(lines, fonts, title, box_kind);
+    Status("The box answered" + NumberText(answer));
+  }
+  void Status(const std::string& text) {
+    status_ = text;
+    Label(16, 156, status_, 32);
+  }
+
+  std::string status_ = "No box shown yet";
+};
+
 // --- Windows / File lists ---------------------------------------------------
 
 class FileListsWindow : public DemoWindow {
@@ -393,6 +442,13 @@ class TooManyWindowsWindow : public DemoWindow {
 
 }  // namespace
 
+void ShowErrorBox() {
+  int16_t code = 53;
+  std::string message;
+  std::string position = "cardora-demo, the Windows menu";
+  (void)controls::ErrorBox(code, message, position);
+}
+
 std::string NumberText(long value) {
   std::string text = value >= 0 ? " " : "";
   text += std::to_string(value);
@@ -409,7 +465,7 @@ DemoMenus MakeDemoMenus() {
       {"Windows", "Message boxes", "Error box", "File lists", "Too many windows"},
   };
   // The controls still to come into the demo.
-  menus.disabled = {{}, {}, {0, 0, 0, kTrue, kTrue, kTrue, kTrue, 0}, {0, kTrue, kTrue, 0, 0}};
+  menus.disabled = {{}, {}, {0, 0, 0, kTrue, kTrue, kTrue, kTrue, 0}, {}};
   menus.hotkeys = {{}, {1, 1, 0, 2}, {1, 1, 1, 1, 2, 1, 1, 1}, {1, 1, 1, 1, 1}};
   return menus;
 }
@@ -440,6 +496,8 @@ std::unique_ptr<DemoWindow> MakeWindow(DemoChoice choice) {
       return std::make_unique<EntryFieldsWindow>();
     case DemoChoice::kScrollBars:
       return std::make_unique<ScrollBarsWindow>();
+    case DemoChoice::kMessageBoxes:
+      return std::make_unique<MessageBoxesWindow>();
     case DemoChoice::kFileLists:
       return std::make_unique<FileListsWindow>();
     case DemoChoice::kTooManyWindows:

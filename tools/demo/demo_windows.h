@@ -41,8 +41,12 @@ DemoMenus MakeDemoMenus();
 // What the entry (menu, entry) of the menus opens.
 DemoChoice ChoiceOf(int menu, int entry);
 
-// The window of a choice; null for kNone and kExit.
+// The window of a choice; null for kNone, kExit and kErrorBox.
 std::unique_ptr<DemoWindow> MakeWindow(DemoChoice choice);
+
+// The error box of the Windows menu: the standard text of error 53, with the
+// place it names.
+void ShowErrorBox();
 
 // The number as the program writes it: a leading blank for zero and
 // positive numbers, a minus sign otherwise.
