@@ -6,13 +6,13 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "ui/controls/controls_drawing.h"
+#include "ui/controls/scroll_bar_parts.h"
 #include "ui/kernel/buttons.h"
 #include "ui/kernel/hot_areas.h"
 #include "ui/kernel/input.h"
 #include "ui/kernel/kernel_state.h"
 #include "ui/screen/drawing.h"
 #include "ui/screen/screen_state.h"
-#include "ui/screen/shapes_3d.h"
 
 namespace cardora::ui::controls {
 namespace {
@@ -21,128 +21,21 @@ namespace keys = platform::keys;
 using kernel::Kernel;
 using kernel::kTrue;
 
-// The breadth of the bar's drawn parts (the arrow buttons' size) and the
-// stretch at each end that the arrows and the track's outline take.
-constexpr int kBreadth = kernel::kArrowButtonSize;
-constexpr int kEndStretch = 20;
+using Geometry = ScrollBarGeometry;
+using Rect = ScrollBarRect;
 
-enum Part {
-  kOutside,
-  kArrowLess,  // left / up arrow
-  kArrowMore,  // right / down arrow
-  kTrackLess,  // the track before the thumb
-  kTrackMore,  // the track after it
-  kThumb,
-  kElsewhere,  // on the bar but none of the above (the track's outline)
-};
-
-bool IsArrow(int part) {
-  return part == kArrowLess || part == kArrowMore;
-}
-
-// The bar along its own axis: `along` runs from start over length pixels,
-// `across` is the other coordinate of its first row or column.
-struct Geometry {
-  bool vertical = false;
-  int start = 0;
-  int length = 0;
-  int across = 0;
-  int track = 0;  // pixels the thumb moves over: length - 40
-  int thumb_length = 0;
-  int thumb_start = 0;
-};
-
-struct Rect {
-  int left, top, right, bottom;
-};
-
-// The screen rectangle of along a1..a2 and across offsets c1..c2.
-Rect ToScreen(const Geometry& g, int a1, int a2, int c1 = 0, int c2 = kBreadth - 1) {
-  if (g.vertical) return {g.across + c1, a1, g.across + c2, a2};
-  return {a1, g.across + c1, a2, g.across + c2};
-}
-
-int ThumbLength(const ScrollParams& p, int track) {
-  float page = p.PageSize;
-  if (!(page > 0)) page = 1;
-  if (page > p.Max) page = p.Max;
-  const double pages = static_cast<double>(p.Max) / page;
-  int length = track;
-  if (pages > 0 && std::isfinite(pages))
-    length = static_cast<int>(std::nearbyint(static_cast<double>(track) / pages));
-  return std::clamp(length, 8, std::max(track, 8));
-}
+constexpr int kBreadth = kScrollBarBreadth;
 
 Geometry GeometryOf(const ScrollParams& p, bool vertical) {
-  Geometry g;
-  g.vertical = vertical;
-  g.start = vertical ? p.Top : p.Left;
-  g.length = vertical ? p.Height : p.Width;
-  g.across = vertical ? p.Left : p.Top;
-  g.track = g.length - 2 * kEndStretch;
-  g.thumb_length = ThumbLength(p, g.track);
-  const double range = static_cast<double>(p.Max) - p.Min;
-  double offset = 0;
-  if (range > 0 && std::isfinite(p.Value)) {
-    const double value = std::clamp<double>(p.Value, p.Min, p.Max);
-    offset = (value - p.Min) * (g.track - g.thumb_length) / range;
-  }
-  g.thumb_start = g.start + kEndStretch + static_cast<int>(std::nearbyint(offset));
-  return g;
-}
-
-// The hot area: (Left, Top) to (Left + Width, Top + 19), turned for a
-// vertical bar.
-Rect AreaOf(const Geometry& g) {
-  return ToScreen(g, g.start, g.start + g.length, 0, kBreadth);
-}
-
-int PartAt(const Geometry& g, int x, int y) {
-  const int along = g.vertical ? y : x;
-  const int across = (g.vertical ? x : y) - g.across;
-  if (across < 0 || across > kBreadth - 1 || along < g.start || along > g.start + g.length - 1)
-    return kOutside;
-  if (along < g.start + kBreadth) return kArrowLess;
-  if (along >= g.start + g.length - kBreadth) return kArrowMore;
-  if (along < g.start + kEndStretch || along > g.start + g.length - kEndStretch - 1)
-    return kElsewhere;
-  if (along < g.thumb_start) return kTrackLess;
-  if (along > g.thumb_start + g.thumb_length - 1) return kTrackMore;
-  return kThumb;
-}
-
-void ArrowButton(const Geometry& g, int part, int16_t mode) {
-  if (part == kArrowLess) {
-    if (g.vertical) {
-      kernel::ArrowButtonUp(g.across, g.start, mode);
-    } else {
-      kernel::ArrowButtonLeft(g.start, g.across, mode);
-    }
-  } else if (g.vertical) {
-    kernel::ArrowButtonDown(g.across, g.start + g.length - kBreadth, mode);
-  } else {
-    kernel::ArrowButtonRight(g.start + g.length - kBreadth, g.across, mode);
-  }
-}
-
-// The track and the thumb at its place; returns the thumb's face colour.
-int32_t DrawTrackAndThumb(const Geometry& g) {
-  const Rect track = ToScreen(g, g.start + kEndStretch - 1, g.start + g.length - kEndStretch);
-  FillRect(track.left, track.top, track.right, track.bottom,
-           screen::Screen().colour_scheme.Scrollbarcolr);
-  OutlineRect(track.left, track.top, track.right, track.bottom,
-              screen::Screen().colour_scheme.Outlinecolr);
-  const Rect thumb = ToScreen(g, g.thumb_start, g.thumb_start + g.thumb_length - 1);
-  int32_t face = 0;
-  screen::DrawBevelBox(thumb.left, thumb.top, thumb.right, thumb.bottom, 0, face);
-  return face;
+  return ScrollBarGeometryOf(vertical, p.Left, p.Top, vertical ? p.Height : p.Width, p.Value, p.Min,
+                             p.Max, p.PageSize);
 }
 
 // The focus mark 3 pixels inside the thumb: dotted, or drawn over in the
 // face colour.
 void FocusMark(const Geometry& g, bool shown) {
   const Rect mark =
-      ToScreen(g, g.thumb_start + 3, g.thumb_start + g.thumb_length - 4, 3, kBreadth - 4);
+      ScrollBarToScreen(g, g.thumb_start + 3, g.thumb_start + g.thumb_length - 4, 3, kBreadth - 4);
   if (shown) screen::Screen().draw_state.LineStyle = screen::kLineStyleDotted;
   OutlineRect(mark.left, mark.top, mark.right, mark.bottom,
               shown ? screen::Screen().colour_scheme.Outlinecolr
@@ -162,13 +55,13 @@ bool SetValue(ScrollParams& p, double value) {
 
 bool StepForPart(ScrollParams& p, int part) {
   switch (part) {
-    case kArrowLess:
+    case kScrollArrowLess:
       return SetValue(p, static_cast<double>(p.Value) - p.SmallStep);
-    case kArrowMore:
+    case kScrollArrowMore:
       return SetValue(p, static_cast<double>(p.Value) + p.SmallStep);
-    case kTrackLess:
+    case kScrollTrackLess:
       return SetValue(p, static_cast<double>(p.Value) - p.LargeStep);
-    case kTrackMore:
+    case kScrollTrackMore:
       return SetValue(p, static_cast<double>(p.Value) + p.LargeStep);
     default:
       return false;
@@ -219,7 +112,7 @@ int16_t Wait(ScrollParams& p, bool vertical) {
   int16_t result = kernel::kExitNone;
   auto moved = [&] {
     g = GeometryOf(p, vertical);
-    DrawTrackAndThumb(g);
+    DrawScrollBarTrack(g);
     if (mark) FocusMark(g, true);
     return p.Value != start_value;
   };
@@ -236,14 +129,15 @@ int16_t Wait(ScrollParams& p, bool vertical) {
       break;
     }
     const bool ours = SameBar(press, p, vertical);
-    if (ours && IsArrow(press.Part)) ArrowButton(g, press.Part, 0);  // the face follows the press
+    if (ours && IsScrollArrow(press.Part))
+      ScrollBarArrow(g, press.Part, 0);  // the face follows the press
     if (!kernel::LeftDown(mouse)) {
       press.Active = false;
       ignoring = false;
     } else if (!ignoring) {
-      const int part = PartAt(g, mouse.x, mouse.y);
+      const int part = ScrollBarPartAt(g, mouse.x, mouse.y);
       if (!ours) {
-        if (part == kOutside) {
+        if (part == kScrollOutside) {
           if (kernel::HotAreasCommand(kernel::kHotHitTest) == kernel::kHotHit) break;
           ignoring = true;
         } else {
@@ -253,7 +147,7 @@ int16_t Wait(ScrollParams& p, bool vertical) {
           press.Top = p.Top;
           press.Part = part;
           press.Pacing.Start();
-          if (IsArrow(part)) ArrowButton(g, part, 0);
+          if (IsScrollArrow(part)) ScrollBarArrow(g, part, 0);
         }
       }
       if (SameBar(press, p, vertical) && part == press.Part && press.Pacing.Due() &&
@@ -299,21 +193,21 @@ int16_t ScrollBar(bool vertical) {
   const bool enabled = p.Enabled != kernel::kFalse;
   if (p.DrawBar == kTrue) {
     if (enabled) {
-      ArrowButton(g, kArrowLess, -1);
-      ArrowButton(g, kArrowMore, -1);
-      DrawTrackAndThumb(g);
+      ScrollBarArrow(g, kScrollArrowLess, -1);
+      ScrollBarArrow(g, kScrollArrowMore, -1);
+      DrawScrollBarTrack(g);
     } else {
-      const Rect bar = ToScreen(g, g.start, g.start + g.length - 1);
+      const Rect bar = ScrollBarToScreen(g, g.start, g.start + g.length - 1);
       FillRect(bar.left, bar.top, bar.right, bar.bottom,
                screen::Screen().colour_scheme.ActDialogBoxcolr);
     }
   }
   if (p.RegisterArea == kTrue) {
-    const Rect area = AreaOf(g);
+    const Rect area = ScrollBarArea(g);
     kernel::HotAreaRegister(area.left, area.top, area.right, area.bottom, p.Enabled, p.TabStop);
     (void)kernel::HotAreasCommand(enabled ? kernel::kHotEnable : kernel::kHotDisable);
   }
-  if (p.DrawThumb == kTrue && p.DrawBar != kTrue && enabled) DrawTrackAndThumb(g);
+  if (p.DrawThumb == kTrue && p.DrawBar != kTrue && enabled) DrawScrollBarTrack(g);
 
   int16_t result = kernel::kExitNone;
   if (p.DrawBar != kTrue && p.RegisterArea != kTrue && p.DrawThumb != kTrue && enabled)
