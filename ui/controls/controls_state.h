@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,80 @@ struct ScrollPress {
 // Today's local date (FixDate).
 using TodayQuery = platform::host::HostDate (*)();
 
+// ---------------------------------------------------------------------------
+// The text box (text_box.h) and the combo box's drop-down list (combo_box.h)
+
+// The caller fills it before TextBox. The comment gives the value the field
+// gets back after a call ("kept": left as the call found or made it).
+struct TextBoxParams {
+  int16_t DrawFrame = 0;     // -1: draw the box, its bars, header band and bevel; reset 0
+  int16_t RegisterArea = 0;  // -1: register (and enable or disable); -255: see text_box.h; reset 0
+  int16_t DrawLines = 0;     // -1: draw the header text and the visible lines; reset 0
+  int16_t KeepParams = 0;    // -1: keep the block for this one call; reset 0
+  int16_t TabStop = -1;      // Tag2 of the hot area; reset -1
+  int16_t Enabled = -1;      // Tag1 of the hot area, 0 disabled; reset -1
+  // -1: the focus rectangle while waiting, the dotted lines on the current
+  // line while active; reset -1
+  int16_t FocusMarks = -1;
+  int16_t ReportMoves = 0;  // -1: return -2 whenever the current line changes; reset 0
+  int16_t Left = 0;         // the text's left edge, snapped to a text column; kept
+  int16_t Top = 0;          // kept
+  int16_t FirstColumn = 1;  // first shown character of every line (1-based); kept
+  // The current line's index (a record number in file mode, so 32-bit); kept
+  int32_t CurrentLine = 1;
+  int16_t CurrentRow = 1;  // the row of the view (1-based) that shows it; kept
+  int32_t Colour = 0;      // text + 256 x background; 0: the control colours; reset 0
+  int16_t CheckMarks = 0;  // 0 none; -1 a mark at the line's last character, -2 its first; reset 0
+  int32_t LineCount = -1;  // number of lines; -1: the array's upper bound; reset -1
+  int16_t NoVScroll = 0;   // -1: no vertical scroll bar; reset 0
+  int16_t HScroll = 0;     // -1: a horizontal scroll bar below the lines; reset 0
+  int16_t HStep = 1;       // columns a click in the horizontal track moves; reset 1
+  int16_t LineLength = 0;  // length of a line (the editor's MaxLength); kept
+  int16_t ViewWidth = 1;   // visible characters; kept
+  int16_t ViewLines = 1;   // visible lines (given back uncut); kept
+  // -255 start in the active phase; -254 a drawing call highlights; the exit
+  // code of the last editing call; kept
+  int16_t Phase = 0;
+  int16_t NoOutline = 0;        // -1: no outline around box and header; reset 0
+  int16_t Header = 0;           // -1: a header band above the lines; reset 0
+  int32_t HeaderColour = 0;     // colour of the header text; 0: Colour; reset 0
+  int16_t HeaderFont = 0;       // font of the header text (0..6, else the box's); kept
+  int16_t Editable = 0;         // -1: the current line is edited with EntryField; reset 0
+  int16_t LetterJump = -1;      // -1: a letter or digit jumps to a line starting with it; reset -1
+  int16_t DoubleClickEnds = 0;  // -1: a double click on the current line ends as Enter; reset 0
+  int16_t PlainOnExit = 0;      // -1: the current line drawn plain on return; reset 0
+  int16_t Rules = 0;            // -1: a rule line under every line; reset 0
+  int32_t RuleColour = 0;       // reset 0
+  int16_t Sort = 0;             // -1 ascending, -2 descending; reset 0
+  int16_t FontNo = 0;           // font of the lines; kept
+  int16_t Bevel = 0;            // -1 / -2 a bevel; -3 a black line right and below; reset 0
+  int16_t FileMode = 0;         // -1: the array is filled from FileName; reset 0
+  int16_t FileLowMark = 0;      // file mode: reload marks from the block's start; reset 0
+  int16_t FileHighMark = 0;
+  int32_t FileFirst = 1;  // file mode: record number of the first loaded record; reset 1
+  int16_t FileBlock = 1;  // file mode: records loaded at a time, minus one; reset 1
+  std::string FileName = std::string(77, ' ');  // fixed 77 characters, blank-padded; reset blanks
+
+  // What the box remembers between calls (kept):
+  int16_t CursorCell = 0;     // the line editor's cursor column in the view, 0-based
+  int16_t InsertMode = 0;     // the line editor's mode: -1 insert, 0 overwrite
+  int16_t Interrupted = 0;    // -1: a ReportMoves run stopped and goes on in the next call
+  int32_t FileRecords = 0;    // the record count of the file at its last load
+  int32_t LastClickLine = 0;  // the line of the last click (a double click is on one line)
+};
+
+// The block after a call: the reset values above, with the kept fields of
+// `used`.
+TextBoxParams TextBoxParamsAfterCall(const TextBoxParams& used);
+
+// The combo box's drop-down list while it is open (combo_box.h).
+struct ComboListState {
+  int16_t ListOpen = 0;    // -1 while the list runs
+  int16_t LastResult = 0;  // what the last list returned (given again without choices)
+  // While the list runs: shows a choice in the combo's field.
+  std::function<void(const std::string&)> ShowChoice;
+};
+
 struct ControlsState {
   // The entry field's parameter block (entry_field.h).
   EntryParams entry_params;
@@ -129,6 +204,9 @@ struct ControlsState {
 
   ScrollParams scroll_params;
   ScrollPress scroll_press;
+
+  TextBoxParams text_box_params;
+  ComboListState combo_list;
 
   // Where CurrentPath and the directory list learn the current directory. The
   // host's query; a test puts another in its place to have a directory listed
