@@ -45,7 +45,7 @@ TextLines Numbered(int count, int length = 25) {
   TextLines lines;
   lines.Items.emplace_back("element 0");
   for (int n = 1; n <= count; ++n) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "Line %02d ", n);
     std::string line = text;
     for (int i = 0; line.size() < static_cast<std::size_t>(length); ++i)
@@ -853,7 +853,7 @@ class TextBoxFileTest : public TextBoxTest {
     for (int i = 0; i < 4; ++i)
       bytes[14 + i] = static_cast<char>((claimed >> (8 * i)) & 255);
     for (int n = 1; n <= count; ++n) {
-      char text[16];
+      char text[32];
       std::snprintf(text, sizeof text, "R%04d", n);
       std::string record = text;
       record.resize(static_cast<std::size_t>(length), '.');
@@ -866,7 +866,7 @@ class TextBoxFileTest : public TextBoxTest {
     P().FileName.resize(77, ' ');
   }
   static std::string Record(int n, int length) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "R%04d", n);
     std::string record = text;
     record.resize(static_cast<std::size_t>(length), '.');
