@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "platform/display.h"
@@ -110,17 +111,32 @@ class PaletteKept {
   platform::Palette saved_;
 };
 
-bool OpenBoxWindow(const Rect& r, const std::string& title, int16_t border_style) {
-  kernel::WinParams& params = Kernel().win_params;
-  params = kernel::WinParams{};
-  params.Left = static_cast<int16_t>(r.left);
-  params.Top = static_cast<int16_t>(r.top);
-  params.Right = static_cast<int16_t>(r.right);
-  params.Bottom = static_cast<int16_t>(r.bottom);
-  params.BorderStyle = border_style;
-  params.Title = title;
-  return kernel::WinOpen() == kernel::kWinOpened;
-}
+// The box's window, open for the lifetime of the object (when WinOpen let
+// it open).
+class BoxWindow {
+ public:
+  BoxWindow(const Rect& r, const std::string& title, int16_t border_style) {
+    kernel::WinParams& params = Kernel().win_params;
+    params = kernel::WinParams{};
+    params.Left = static_cast<int16_t>(r.left);
+    params.Top = static_cast<int16_t>(r.top);
+    params.Right = static_cast<int16_t>(r.right);
+    params.Bottom = static_cast<int16_t>(r.bottom);
+    params.BorderStyle = border_style;
+    params.Title = title;
+    open_ = kernel::WinOpen() == kernel::kWinOpened;
+  }
+  ~BoxWindow() {
+    if (open_) (void)kernel::WinClose();
+  }
+  BoxWindow(const BoxWindow&) = delete;
+  BoxWindow& operator=(const BoxWindow&) = delete;
+
+  bool Open() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
 
 // One of a box's push buttons.
 struct BoxButton {
@@ -182,6 +198,28 @@ Rect MovedRect() {
   return {block.MovedLeft, block.MovedTop, block.MovedRight, block.MovedBottom};
 }
 
+// Opens a box's window at r, lets `draw` fill it, shows its buttons (the
+// second one only when it has a text) and runs them until the user answers.
+// A box dragged by its title bar follows the protocol of a window move: its
+// level goes (the screen under the old place comes back) and it is opened
+// and drawn anew where it was put. The window is closed when this returns;
+// nothing when WinOpen refused to open it.
+template <typename Draw>
+std::optional<BoxEnd> RunBox(Rect r, const std::string& title, int16_t border_style,
+                             const char* first_text, const char* second_text, Draw draw) {
+  for (;;) {
+    BoxWindow window(r, title, border_style);
+    if (!window.Open()) return std::nullopt;
+    draw(r);
+    const BoxButton first{first_text, r.left + kBoxFirstButtonDX, r.top + kBoxButtonDY};
+    const BoxButton second{second_text, r.left + kBoxSecondButtonDX, r.top + kBoxButtonDY};
+    PlaceButtons(first, second);
+    const BoxEnd end = RunButtons(first, second);
+    if (end != BoxEnd::kMoved) return end;
+    r = MovedRect();
+  }
+}
+
 // The icon of the box: the system's own file under IconPath; the caller's as
 // named, or under IconPath when there is no such file.
 std::string IconPathOf(const std::string& name, bool callers) {
@@ -241,31 +279,20 @@ int16_t MessageBox(std::vector<std::string>& lines, std::vector<int16_t>& fonts,
                                          : std::string(look.icon != nullptr ? look.icon : "");
   const std::string icon_file = IconPathOf(icon_name, own_icon);
 
-  Rect r{kMessageBoxLeft, kMessageBoxTop, kMessageBoxRight, kMessageBoxBottom};
-  int16_t result = kBoxSecond;
-  for (;;) {
-    if (!OpenBoxWindow(r, title, 0)) break;
-    bool with_icon = false;
-    if (!icon_file.empty()) {
-      with_icon = screen::IconShow(icon_file, r.left + kBoxIconDX, r.top + kBoxIconDY,
-                                   int16_t{kPutPset}) == 0;
-    }
-    DrawMessageLines(lines, fonts, r, with_icon);
-    const BoxButton first{look.first, r.left + kBoxFirstButtonDX, r.top + kBoxButtonDY};
-    const BoxButton second{look.second, r.left + kBoxSecondButtonDX, r.top + kBoxButtonDY};
-    PlaceButtons(first, second);
-    const BoxEnd end = RunButtons(first, second);
-    if (end == BoxEnd::kMoved) {
-      // The protocol of a window move: the level goes (the screen under
-      // the old place comes back) and the box is opened anew where it was put.
-      r = MovedRect();
-      (void)kernel::WinClose();
-      continue;
-    }
-    (void)kernel::WinClose();
-    result = end == BoxEnd::kFirst ? kBoxFirst : end == BoxEnd::kSecond ? kBoxSecond : kBoxClosed;
-    break;
-  }
+  const std::optional<BoxEnd> end =
+      RunBox(Rect{kMessageBoxLeft, kMessageBoxTop, kMessageBoxRight, kMessageBoxBottom}, title, 0,
+             look.first, look.second, [&](const Rect& r) {
+               bool with_icon = false;
+               if (!icon_file.empty()) {
+                 with_icon = screen::IconShow(icon_file, r.left + kBoxIconDX, r.top + kBoxIconDY,
+                                              int16_t{kPutPset}) == 0;
+               }
+               DrawMessageLines(lines, fonts, r, with_icon);
+             });
+  const int16_t result = !end                      ? kBoxSecond
+                         : *end == BoxEnd::kFirst  ? kBoxFirst
+                         : *end == BoxEnd::kSecond ? kBoxSecond
+                                                   : kBoxClosed;
   lines.assign(1, std::string());
   fonts.assign(1, 0);
   kind = 1;
@@ -294,29 +321,18 @@ int16_t ErrorBox(int16_t& code, std::string& message, std::string& position) {
 
   const std::string lines[3] = {"Message: " + message, "Code:    " + std::to_string(code),
                                 "Postion: " + position};
-  Rect r{kErrorBoxLeft, kErrorBoxTop, kErrorBoxRight, kErrorBoxBottom};
-  int16_t result = kErrorBoxDone;
-  for (;;) {
-    if (!OpenBoxWindow(r, kErrorBoxTitle, -1)) break;
-    const screen::ScreenInfo& info = screen::Screen().screen_info;
-    const int column =
-        static_cast<int>(std::nearbyint((r.left + 14) / static_cast<double>(info.CharWidth) + 1));
-    const int32_t back = screen::Screen().colour_scheme.ActDialogBoxcolr;
-    const int32_t colour = (back == kRed ? kBlack : kRed) + 256 * back;
-    for (int i = 0; i < (with_position ? 3 : 2); ++i)
-      screen::DrawTextAt(column, r.top + 30 + 20 * i, lines[i], int16_t{0}, colour);
-    const BoxButton ok{"OK", r.left + kBoxFirstButtonDX, r.top + kBoxButtonDY};
-    PlaceButtons(ok, BoxButton{});
-    const BoxEnd end = RunButtons(ok, BoxButton{});
-    if (end == BoxEnd::kMoved) {
-      r = MovedRect();
-      (void)kernel::WinClose();
-      continue;
-    }
-    (void)kernel::WinClose();
-    result = end == BoxEnd::kClosed ? kBoxClosed : kErrorBoxDone;
-    break;
-  }
+  const std::optional<BoxEnd> end = RunBox(
+      Rect{kErrorBoxLeft, kErrorBoxTop, kErrorBoxRight, kErrorBoxBottom}, kErrorBoxTitle, -1, "OK",
+      nullptr, [&](const Rect& r) {
+        const int char_width = screen::Screen().screen_info.CharWidth;
+        const int column =
+            static_cast<int>(std::nearbyint((r.left + 14) / static_cast<double>(char_width) + 1));
+        const int32_t back = screen::Screen().colour_scheme.ActDialogBoxcolr;
+        const int32_t colour = (back == kRed ? kBlack : kRed) + 256 * back;
+        for (int i = 0; i < (with_position ? 3 : 2); ++i)
+          screen::DrawTextAt(column, r.top + 30 + 20 * i, lines[i], int16_t{0}, colour);
+      });
+  const int16_t result = end == BoxEnd::kClosed ? kBoxClosed : kErrorBoxDone;
   kernel::KeyFlush();
   return result;
 }
