@@ -91,16 +91,18 @@ endfunction()
 
 # cardora_layer(NAME <target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...]
 #               [INTERNAL_DEPS ...] [TEST_DEPS ...] [PUBLIC_HEADERS ...]
-#               [TEST_DEFINITIONS ...] [TEST_BUILD_DEPENDS ...])
+#               [TEST_DEFINITIONS ...] [TEST_BUILD_DEPENDS ...]
+#               [EXCLUDE_SOURCES ...])
 #
 # Declares the library of one layer from the .cpp files of the current source
-# directory, leaving out tests (*_test.cpp), fuzz targets (*_fuzz.cpp) and
-# programs (*_main.cpp). Every *_test.cpp becomes a test program of its own
+# directory, leaving out tests (*_test.cpp), fuzz targets (*_fuzz.cpp),
+# programs (*_main.cpp) and the EXCLUDE_SOURCES (file names of a part that the
+# directory builds as a library of its own, see cardora_layer_part). Every *_test.cpp becomes a test program of its own
 # (cardora_add_tests). INTERNAL_DEPS are layers (also linked, privately) whose
 # inner headers this layer uses; the layer's tests see them too.
 function(cardora_layer)
   cmake_parse_arguments(L "" "NAME"
-    "PUBLIC_DEPS;PRIVATE_DEPS;INTERNAL_DEPS;TEST_DEPS;PUBLIC_HEADERS;TEST_DEFINITIONS;TEST_BUILD_DEPENDS"
+    "PUBLIC_DEPS;PRIVATE_DEPS;INTERNAL_DEPS;TEST_DEPS;PUBLIC_HEADERS;TEST_DEFINITIONS;TEST_BUILD_DEPENDS;EXCLUDE_SOURCES"
     ${ARGN})
   file(RELATIVE_PATH layer_dir "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   if(DEFINED L_PUBLIC_HEADERS)
@@ -114,10 +116,13 @@ function(cardora_layer)
   set(lib_sources)
   set(test_sources)
   foreach(src IN LISTS all_sources)
+    get_filename_component(src_name "${src}" NAME)
     if(src MATCHES "_test\\.cpp$")
       list(APPEND test_sources "${src}")
     elseif(src MATCHES "_fuzz\\.cpp$" OR src MATCHES "_main\\.cpp$")
       # built elsewhere
+    elseif(src_name IN_LIST L_EXCLUDE_SOURCES)
+      # a part built as a library of its own
     else()
       list(APPEND lib_sources "${src}")
     endif()
@@ -148,4 +153,37 @@ function(cardora_layer)
       DEFINITIONS ${L_TEST_DEFINITIONS}
       BUILD_DEPENDS ${L_TEST_BUILD_DEPENDS})
   endif()
+endfunction()
+
+# cardora_layer_part(NAME <target> SOURCES ... HEADERS ... [LINK ...])
+#
+# A part of the current directory's layer built as a library of its own, so
+# that programs can use it without the rest of the layer (the picture readers
+# without the display, say). Its dependents see only its HEADERS (names of the
+# directory's headers, or paths from the source root for headers of the
+# layers below it that need no library); the layer leaves its SOURCES out
+# (EXCLUDE_SOURCES) and links the part instead.
+function(cardora_layer_part)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;HEADERS;LINK" ${ARGN})
+  file(RELATIVE_PATH layer_dir "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(root "${CMAKE_BINARY_DIR}/include/${P_NAME}")
+  file(REMOVE_RECURSE "${root}")
+  foreach(h IN LISTS P_HEADERS)
+    if(h MATCHES "/")
+      set(source "${CMAKE_SOURCE_DIR}/${h}")
+      set(link "${root}/${h}")
+    else()
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
+      set(link "${root}/${layer_dir}/${h}")
+    endif()
+    if(NOT EXISTS "${source}")
+      message(FATAL_ERROR "${P_NAME}: header ${h} does not exist")
+    endif()
+    get_filename_component(link_dir "${link}" DIRECTORY)
+    file(MAKE_DIRECTORY "${link_dir}")
+    file(CREATE_LINK "${source}" "${link}" SYMBOLIC)
+  endforeach()
+  add_library(${P_NAME} STATIC ${P_SOURCES})
+  target_include_directories(${P_NAME} PUBLIC "${root}")
+  target_link_libraries(${P_NAME} PRIVATE ${P_LINK})
 endfunction()

@@ -1,27 +1,34 @@
 // Makes the system's own icons and pictures from their pixel art: every
 // picture of the art files named on the command line is written into the
-// output directory, as an icon of the toolkit's own format (".icn") or as a
-// 16-colour GIF in the order of the standard palette (".gif").
+// output directory, as an icon of the toolkit's own format (".icn"), as a
+// 16-colour GIF in the order of the standard palette (".gif"), or as the
+// program's desktop icon in the sizes of the icon theme (".png").
 //
 //   cardora_icon_generator OUTPUT_DIRECTORY ART_FILE...
-#include <fcntl.h>
-#include <gif_lib.h>
-#include <unistd.h>
-
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ui/screen/toolkit_records.h"
+#include "ui/screen/gif_writer.h"
+#include "ui/screen/palette_dithering.h"
+#include "ui/screen/png_codec.h"
+#include "ui/screen/rgba_image.h"
 
 namespace {
 
+namespace platform = cardora::platform;
+namespace screen = cardora::ui::screen;
+
 // Art characters by colour number (see the art files' legend).
 constexpr std::string_view kColourCharacters = "krgybmc.xRGYBMCW";
+// A transparent pixel, which only desktop icons have.
+constexpr char kTransparentCharacter = '-';
+constexpr uint8_t kTransparent = 0xFF;
 
 struct Art {
   std::string name;
@@ -63,6 +70,10 @@ bool ReadArt(const std::string& path, std::vector<Art>& pictures) {
       return Fail(where + "rows of " + current->name + " differ in length");
     }
     for (char c : line) {
+      if (c == kTransparentCharacter) {
+        current->colours.push_back(kTransparent);
+        continue;
+      }
       size_t colour = kColourCharacters.find(c);
       if (colour == std::string_view::npos) {
         return Fail(where + "'" + std::string(1, c) + "' is not a colour");
@@ -73,6 +84,13 @@ bool ReadArt(const std::string& path, std::vector<Art>& pictures) {
   }
   if (current != nullptr) return Fail(path + ": " + current->name + " has no \"end\"");
   return true;
+}
+
+bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return !bytes.empty() && file.good() ? true : Fail("cannot write " + path);
 }
 
 void PutWord(std::vector<uint8_t>& out, size_t at, int value) {
@@ -113,41 +131,42 @@ bool WriteOwnIcon(const Art& art, const std::string& path) {
       }
     }
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return file.good() ? true : Fail("cannot write " + path);
+  return WriteBytes(out, path);
 }
 
 bool WriteGif(const Art& art, const std::string& path) {
-  int error = 0;
-  // Opened here rather than by giflib, which would make the file private.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail("cannot write " + path);
-  GifFileType* gif = EGifOpenFileHandle(fd, &error);
-  if (gif == nullptr) {
-    close(fd);
-    return Fail("cannot write " + path + ": " + GifErrorString(error));
+  return WriteBytes(screen::EncodePaletteGif(art.colours, art.width, art.height,
+                                             screen::StandardPaletteEntries()),
+                    path);
+}
+
+// The sizes of the desktop's icon theme the program's icon is made in.
+constexpr int kThemeSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// A desktop icon: PNG files NAME in icons/hicolor/SIZExSIZE/apps/ below the
+// output directory, the art resized to each of the theme's sizes.
+bool WriteThemeIcons(const Art& art, const std::string& directory) {
+  const platform::Palette palette = screen::StandardPaletteEntries();
+  screen::RgbaImage image{art.width, art.height, {}};
+  for (uint8_t colour : art.colours) {
+    if (colour == kTransparent) {
+      image.rgba.insert(image.rgba.end(), {0, 0, 0, 0});
+      continue;
+    }
+    const screen::PictureRgb shown = screen::ShownColour(palette[colour]);
+    image.rgba.insert(image.rgba.end(), {shown.red, shown.green, shown.blue, 255});
   }
-  std::array<GifColorType, 16> colours{};
-  for (size_t n = 0; n < colours.size(); ++n) {
-    auto eight = [](int six) { return static_cast<GifByteType>((six * 255 + 31) / 63); };
-    colours[n] = {eight(cardora::ui::screen::kStandardPalette[n].red),
-                  eight(cardora::ui::screen::kStandardPalette[n].green),
-                  eight(cardora::ui::screen::kStandardPalette[n].blue)};
+  for (int size : kThemeSizes) {
+    const std::string theme =
+        directory + "icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/";
+    std::error_code error;
+    std::filesystem::create_directories(theme, error);
+    if (error) return Fail("cannot make " + theme);
+    if (!WriteBytes(screen::EncodePng(screen::ResizeImage(image, size, size)), theme + art.name)) {
+      return false;
+    }
   }
-  ColorMapObject* map = GifMakeMapObject(16, colours.data());
-  bool ok = map != nullptr &&
-            EGifPutScreenDesc(gif, art.width, art.height, 4, 0, map) != GIF_ERROR &&
-            EGifPutImageDesc(gif, 0, 0, art.width, art.height, false, nullptr) != GIF_ERROR;
-  std::vector<GifPixelType> line(static_cast<size_t>(art.width));
-  for (int y = 0; ok && y < art.height; ++y) {
-    for (int x = 0; x < art.width; ++x)
-      line[x] = art.colours[static_cast<size_t>(y) * art.width + x];
-    ok = EGifPutLine(gif, line.data(), art.width) != GIF_ERROR;
-  }
-  if (map != nullptr) GifFreeMapObject(map);
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
-  return ok ? true : Fail("cannot write " + path);
+  return true;
 }
 
 bool EndsWithNoCase(const std::string& name, std::string_view ending) {
@@ -176,10 +195,16 @@ int main(int argc, char** argv) {
   for (const Art& art : pictures) {
     std::string path = directory + art.name;
     bool written = false;
-    if (EndsWithNoCase(art.name, ".icn")) {
+    const bool transparent =
+        std::find(art.colours.begin(), art.colours.end(), kTransparent) != art.colours.end();
+    if (transparent && !EndsWithNoCase(art.name, ".png")) {
+      written = Fail(art.name + ": only desktop icons have transparent pixels");
+    } else if (EndsWithNoCase(art.name, ".icn")) {
       written = WriteOwnIcon(art, path);
     } else if (EndsWithNoCase(art.name, ".gif")) {
       written = WriteGif(art, path);
+    } else if (EndsWithNoCase(art.name, ".png")) {
+      written = WriteThemeIcons(art, directory);
     } else {
       written = Fail(art.name + ": no format for this name");
     }

@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libgif-dev libpng-dev zlib1g-dev
+  libsdl2-dev libgif-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
   console-data
   libsqlite3-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils
   imagemagick
+  python3-vobject khard abook
+  desktop-file-utils man-db
 )
 
 missing=()

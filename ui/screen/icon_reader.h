@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/graphics.h"
 #include "ui/screen/picture_image.h"
 
 namespace cardora::ui::screen {
