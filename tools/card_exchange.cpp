@@ -75,12 +75,14 @@ std::optional<ExchangeFormat> FormatFromFileName(std::string_view name) {
   };
   if (ends_with(".csv")) return ExchangeFormat::kCsv;
   if (ends_with(".jsonl")) return ExchangeFormat::kJsonLines;
+  if (ends_with(".vcf") || ends_with(".vcard")) return ExchangeFormat::kVcard;
   return std::nullopt;
 }
 
 std::optional<ExchangeFormat> FormatFromName(std::string_view name) {
   if (EqualsIgnoringCase(name, "csv")) return ExchangeFormat::kCsv;
   if (EqualsIgnoringCase(name, "jsonl")) return ExchangeFormat::kJsonLines;
+  if (EqualsIgnoringCase(name, "vcard")) return ExchangeFormat::kVcard;
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
-// Whole files of cards in the two exchange formats: CSV with the header
-// id,picture,text and JSON Lines with one card object per line.
+// Whole files of cards in the exchange formats: CSV with the header
+// id,picture,text and JSON Lines with one card object per line (read and
+// written here), and vCard address books (vcard_cards.h).
 #pragma once
 
 #include <optional>
@@ -11,21 +12,22 @@
 
 namespace cardora::tools {
 
-enum class ExchangeFormat { kCsv, kJsonLines };
+enum class ExchangeFormat { kCsv, kJsonLines, kVcard };
 
-// The format a file name's ending names (".csv", ".jsonl", in any case).
+// The format a file name's ending names (".csv", ".jsonl", ".vcf", ".vcard",
+// in any case).
 std::optional<ExchangeFormat> FormatFromFileName(std::string_view name);
-// The format a --format value names ("csv", "jsonl").
+// The format a --format value names ("csv", "jsonl", "vcard").
 std::optional<ExchangeFormat> FormatFromName(std::string_view name);
 
-// Reads and normalises every card of an input. On the first fault returns
+// Reads and normalises every card of a CSV or JSON Lines input. On the first fault returns
 // "line N: reason" and leaves `cards` empty, so that nothing is stored from a
 // faulty input.
 std::optional<std::string> ReadCards(std::string_view input, ExchangeFormat format,
                                      std::vector<app::CardRecord>& cards);
 
-// Writes cards in order; the CSV header comes with the first call of
-// AppendExchangeHeader.
+// Writes cards in order as CSV or JSON Lines; the CSV header comes with the
+// first call of AppendExchangeHeader.
 void AppendExchangeHeader(std::string& out, ExchangeFormat format);
 void AppendExchangeCard(std::string& out, ExchangeFormat format, const app::CardRecord& card);
 

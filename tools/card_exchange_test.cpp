@@ -12,6 +12,9 @@ TEST(CardExchangeTest, FormatsComeFromTheNameEndingOrTheOption) {
   EXPECT_EQ(FormatFromFileName("cards.CSV"), ExchangeFormat::kCsv);
   EXPECT_EQ(FormatFromFileName("dir.jsonl/cards.jsonl"), ExchangeFormat::kJsonLines);
   EXPECT_EQ(FormatFromFileName("cards.json"), std::nullopt);
+  EXPECT_EQ(FormatFromFileName("book.VCF"), ExchangeFormat::kVcard);
+  EXPECT_EQ(FormatFromFileName("book.vcard"), ExchangeFormat::kVcard);
+  EXPECT_EQ(FormatFromName("vCard"), ExchangeFormat::kVcard);
   EXPECT_EQ(FormatFromFileName("-"), std::nullopt);
   EXPECT_EQ(FormatFromName("jsonl"), ExchangeFormat::kJsonLines);
   EXPECT_EQ(FormatFromName("xml"), std::nullopt);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -19,10 +20,13 @@
 #include "isam/services/typed_compare.h"
 #include "tools/card_exchange.h"
 #include "tools/card_file.h"
+#include "tools/card_picture.h"
+#include "tools/card_search.h"
 #include "tools/card_text.h"
 #include "tools/command_line.h"
 #include "tools/database_file.h"
 #include "tools/status_text.h"
+#include "tools/vcard_cards.h"
 
 namespace cardora::tools {
 namespace {
@@ -111,9 +115,9 @@ std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& 
     format = *from_name;
     return std::nullopt;
   }
-  return Failure{"cannot tell the format of \"" + name +
-                     "\" from its name: give --format csv or --format jsonl",
-                 kExitUsage};
+  return Failure{
+      "cannot tell the format of \"" + name + "\" from its name: give --format csv, jsonl or vcard",
+      kExitUsage};
 }
 
 // The file must be a card database before the engine opens it: opening a
@@ -192,7 +196,66 @@ std::optional<Failure> Add(const CommandLine& line, std::istream& in, std::ostre
   return std::nullopt;
 }
 
-std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::ostream& out) {
+std::string InputName(const std::string& input) {
+  return input == "-" ? std::string("standard input") : input;
+}
+
+// The directory a database lies in: where the card program runs, and so
+// where the pictures its cards name are.
+std::string DatabaseDirectory(const std::string& path) {
+  const std::string directory = std::filesystem::path(path).parent_path().string();
+  return directory.empty() ? "." : directory;
+}
+
+// Picture files an import made, removed again unless the import is kept.
+class PictureFiles {
+ public:
+  PictureFiles() = default;
+  PictureFiles(const PictureFiles&) = delete;
+  PictureFiles& operator=(const PictureFiles&) = delete;
+  ~PictureFiles() {
+    for (const std::string& path : made_)
+      ::unlink(path.c_str());
+  }
+  void Made(std::string path) { made_.push_back(std::move(path)); }
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<std::string> made_;
+};
+
+// The cards of a vCard input, their warnings on `err`, and their photos
+// stored as pictures beside the database.
+std::optional<Failure> ReadVcardInput(const std::string& data, const std::string& input,
+                                      const std::string& path, std::vector<app::CardRecord>& cards,
+                                      PictureFiles& pictures, std::ostream& err) {
+  const std::string directory = DatabaseDirectory(path);
+  std::vector<VcardCard> read;
+  std::vector<std::string> warnings;
+  if (auto error = ReadVcardCards(data, directory, read, warnings)) {
+    return Failure{InputName(input) + ": " + *error + "; nothing was imported"};
+  }
+  for (const std::string& warning : warnings)
+    PrintMessage(err, "warning: " + InputName(input) + ": " + warning);
+  for (VcardCard& card : read) {
+    if (!card.picture.empty()) {
+      std::string id(card.record.id, app::kCardIdLength);
+      std::string name;
+      bool created = false;
+      if (auto error = StoreCardPicture(directory, id, card.picture, name, created)) {
+        return Failure{*error + "; nothing was imported"};
+      }
+      if (created) pictures.Made(directory + "/" + name);
+      std::memset(card.record.picture, ' ', app::kCardPictureLength);
+      std::memcpy(card.record.picture, name.data(), std::min(name.size(), app::kCardPictureLength));
+    }
+    cards.push_back(card.record);
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::ostream& out,
+                              std::ostream& err) {
   const std::string& path = line.operands[0];
   const std::string& input = line.operands[1];
   ExchangeFormat format;
@@ -200,9 +263,11 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
   std::string data;
   if (auto failure = ReadWholeFile(input, in, data)) return failure;
   std::vector<app::CardRecord> cards;
-  if (auto error = ReadCards(data, format, cards)) {
-    return Failure{(input == "-" ? std::string("standard input") : input) + ": " + *error +
-                   "; nothing was imported"};
+  PictureFiles pictures;  // made for a vCard import, taken away again if it fails
+  if (format == ExchangeFormat::kVcard) {
+    if (auto failure = ReadVcardInput(data, input, path, cards, pictures, err)) return failure;
+  } else if (auto error = ReadCards(data, format, cards)) {
+    return Failure{InputName(input) + ": " + *error + "; nothing was imported"};
   }
   CardFile file;
   if (auto failure = OpenCardDatabase(path, file)) return failure;
@@ -236,6 +301,7 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
     return failure;
   }
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  pictures.Keep();
   out << "imported " << cards.size() << (cards.size() == 1 ? " card\n" : " cards\n");
   return std::nullopt;
 }
@@ -300,8 +366,13 @@ std::optional<Failure> Export(const CommandLine& line, std::ostream& out) {
   if (auto failure = OpenCardDatabase(path, file)) return failure;
   std::string data;
   AppendExchangeHeader(data, format);
+  VcardWriter vcards(DatabaseDirectory(path));
   if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
-        AppendExchangeCard(data, format, card);
+        if (format == ExchangeFormat::kVcard) {
+          vcards.Append(data, card);
+        } else {
+          AppendExchangeCard(data, format, card);
+        }
       })) {
     return failure;
   }
@@ -372,6 +443,34 @@ std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   if (deleted == 0) return Failure{"no card with id \"" + TrimmedId(id) + "\" in " + path};
   out << "deleted " << deleted << (deleted == 1 ? " card\n" : " cards\n");
+  return std::nullopt;
+}
+
+// find: the matching cards in id order, or their number; exit 1 when none.
+std::optional<Failure> Find(const CommandLine& line, std::ostream& out) {
+  const std::string& path = line.operands[0];
+  CardSearch search;
+  if (auto reason = CardSearch::Make({line.operands.begin() + 1, line.operands.end()}, search)) {
+    return Failure{*reason, kExitUsage};
+  }
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  std::string found;
+  std::size_t matches = 0;
+  if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
+        if (!search.Matches(card)) return;
+        ++matches;
+        if (!line.count) found += search.Report(card);
+      })) {
+    return failure;
+  }
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  if (line.count) {
+    out << matches << "\n";
+  } else {
+    out << found;
+  }
+  if (matches == 0) return Failure{"", kExitFailure};
   return std::nullopt;
 }
 
@@ -488,7 +587,7 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
   } else if (line.command == "add") {
     failure = Add(line, in, out);
   } else if (line.command == "import") {
-    failure = Import(line, in, out);
+    failure = Import(line, in, out, err);
   } else if (line.command == "export") {
     failure = Export(line, out);
   } else if (line.command == "list") {
@@ -497,11 +596,14 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     failure = Show(line, out);
   } else if (line.command == "delete") {
     failure = Delete(line, out);
+  } else if (line.command == "find") {
+    failure = Find(line, out);
   } else if (line.command == "count") {
     failure = Count(line, out);
   }
   if (!failure) return 0;
-  PrintMessage(err, failure->message);
+  // A command that says its answer by its exit status alone has no message.
+  if (!failure->message.empty()) PrintMessage(err, failure->message);
   return failure->exit_status;
 }
 

@@ -10,10 +10,12 @@ namespace {
 struct CommandShape {
   const char* name;
   std::size_t min_operands;
-  std::size_t max_operands;
+  std::size_t max_operands;  // kAnyNumber: no limit
   const char* operands;
   std::vector<std::string> options;  // allowed besides --lock-wait
 };
+
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 const std::vector<CommandShape>& Shapes() {
   static const std::vector<CommandShape> shapes = {
@@ -27,17 +29,20 @@ const std::vector<CommandShape>& Shapes() {
       {"count", 1, 1, "FILE", {}},
       {"info", 1, 1, "FILE", {}},
       {"check", 1, 1, "FILE", {}},
+      {"find", 2, kAnyNumber, "FILE TEXT...", {"--count"}},
+      {"print", 1, kAnyNumber, "FILE [ID...]", {"--output"}},
   };
   return shapes;
 }
 
 bool TakesValue(const std::string& option) {
   return option == "--picture" || option == "--text" || option == "--text-file" ||
-         option == "--format" || option == "--lock-wait";
+         option == "--format" || option == "--lock-wait" || option == "--output";
 }
 
 bool IsKnownOption(const std::string& option) {
-  return TakesValue(option) || option == "--near" || option == "--all" || option == "--help";
+  return TakesValue(option) || option == "--near" || option == "--all" || option == "--help" ||
+         option == "--count";
 }
 
 }  // namespace
@@ -46,8 +51,8 @@ std::string UsageText() {
   return "usage: cardora-db COMMAND FILE [ARGUMENTS] [--lock-wait TICKS]\n"
          "  create FILE                         a new, empty card database\n"
          "  add FILE ID [--picture NAME] [--text TEXT | --text-file PATH]\n"
-         "  import FILE INPUT [--format csv|jsonl]   INPUT - is standard input\n"
-         "  export FILE [OUTPUT] [--format csv|jsonl] OUTPUT - or none is standard output\n"
+         "  import FILE INPUT [--format csv|jsonl|vcard]   INPUT - is standard input\n"
+         "  export FILE [OUTPUT] [--format csv|jsonl|vcard] OUTPUT - or none is standard output\n"
          "  list FILE                           id and picture of every card, in id order\n"
          "  show FILE ID [--near]               one card (--near: the first at or after ID)\n"
          "  delete FILE ID [--all]              the first card with that id, or all of them\n"
@@ -55,6 +60,9 @@ std::string UsageText() {
          "  info FILE                           header, fields, indexes and block usage\n"
          "  check FILE                          integrity check: 0 clean, 1 findings, 2 "
          "unreadable\n"
+         "  find FILE TEXT... [--count]         the cards that hold every word, any case\n"
+         "  print FILE [ID...] [--output PATH]  printouts of the cards (all: in id order)\n"
+         "                                      to the printer, or to PATH (- standard output)\n"
          "--lock-wait TICKS: how long to wait for a lock another program holds\n"
          "(18.2 ticks a second, 18..1572480); Ctrl+C ends a wait.\n";
 }
@@ -107,6 +115,10 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& argu
       line.near = true;
     } else if (argument == "--all") {
       line.all = true;
+    } else if (argument == "--count") {
+      line.count = true;
+    } else if (argument == "--output") {
+      line.output = value;
     } else if (argument == "--lock-wait") {
       errno = 0;
       char* end = nullptr;
@@ -134,8 +146,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& argu
     return std::string(line.command) + " needs " + shape->operands;
   }
   if (line.text && line.text_file) return "add takes --text or --text-file, not both";
-  if (line.format && line.format != "csv" && line.format != "jsonl") {
-    return "--format is csv or jsonl, not \"" + *line.format + "\"";
+  if (line.format && line.format != "csv" && line.format != "jsonl" && line.format != "vcard") {
+    return "--format is csv, jsonl or vcard, not \"" + *line.format + "\"";
   }
   if (line.operands[0].empty()) return "the database file name is empty";
   return std::nullopt;

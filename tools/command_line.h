@@ -16,8 +16,10 @@ struct CommandLine {
   std::optional<std::string> text_file;
   std::optional<std::string> format;
   std::optional<int32_t> lock_wait;
+  std::optional<std::string> output;
   bool near = false;
   bool all = false;
+  bool count = false;
   bool help = false;
 };
 

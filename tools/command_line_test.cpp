@@ -39,7 +39,7 @@ TEST(CommandLineTest, RefusesWhatIsNotAValidCommand) {
       {{"list", "f", "--near"}, "list takes no option --near"},
       {{"add", "f", "id", "--text", "a", "--text-file", "p"}, "not both"},
       {{"add", "f", "id", "--text"}, "needs a value"},
-      {{"export", "f", "--format", "xml"}, "csv or jsonl"},
+      {{"export", "f", "--format", "xml"}, "csv, jsonl or vcard"},
       {{"count", "f", "--lock-wait", "soon"}, "--lock-wait needs a number"},
       {{"count", "f", "--lock-wait", "-5"}, "--lock-wait needs a number"},
       {{"count", "f", "--colour"}, "unknown option --colour"},
