@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "tools/tool_test_support.h"
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/gif_writer.h"
 #include "ui/screen/palette_dithering.h"
@@ -22,24 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace screen = ui::screen;
 
-class CardPictureTest : public ::testing::Test {
+class CardPictureTest : public testing::TemporaryDirectoryTest {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/card-picture-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(dir_ / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    testing::WriteFile(Path(name), std::string(bytes.begin(), bytes.end()));
   }
   std::vector<uint8_t> Read(const std::string& name) {
-    std::ifstream file(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = testing::ReadFile(Path(name));
+    return {bytes.begin(), bytes.end()};
   }
-  fs::path dir_;
 };
 
 // A photo of two halves, red left and blue right, with a transparent column

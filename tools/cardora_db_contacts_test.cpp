@@ -9,13 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/tool_test_support.h"
 #include "ui/screen/gif_reader.h"
 
 extern char** environ;
@@ -23,22 +21,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << data;
-}
+using cardora::tools::testing::ReadFile;
+using cardora::tools::testing::Result;
+using cardora::tools::testing::WriteFile;
 
 // The contacts programs, from Debian's packages (not a Python of the user's).
 constexpr const char* kPython = "/usr/bin/python3";
@@ -46,20 +31,14 @@ constexpr const char* kKhard = "/usr/bin/khard";
 constexpr const char* kAbook = "/usr/bin/abook";
 constexpr const char* kConvert = "/usr/bin/convert";
 
-class ContactsCommandsTest : public ::testing::Test {
+class ContactsCommandsTest : public cardora::tools::testing::TemporaryDirectoryTest {
  protected:
   void SetUp() override {
     for (const char* program : {kPython, kKhard, kAbook, kConvert}) {
       ASSERT_EQ(::access(program, X_OK), 0) << program << " is missing: run scripts/setup.sh";
     }
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vcard-exchange-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TemporaryDirectoryTest::SetUp();
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
 
   // Runs a program in the test's directory, standard input from `input`.
   Result Run(std::vector<std::string> arguments, const std::string& input = "") {
@@ -132,8 +111,6 @@ class ContactsCommandsTest : public ::testing::Test {
       start = end;
     }
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ContactsCommandsTest, ExportedBooksAreReadByVobjectKhardAndAbook) {

@@ -22,26 +22,14 @@
 
 #include "isam/inspection.h"
 #include "isam/isam.h"
+#include "tools/tool_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << data;
-}
+using cardora::tools::testing::ReadFile;
+using cardora::tools::testing::Result;
+using cardora::tools::testing::WriteFile;
 
 class CardoraDbTest : public ::testing::Test {
  protected:

@@ -1,15 +1,12 @@
 #include "tools/vcard_cards.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "tools/card_text.h"
+#include "tools/tool_test_support.h"
 #include "tools/vcard_format.h"
 #include "ui/screen/gif_reader.h"
 #include "ui/screen/gif_writer.h"
@@ -22,16 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace screen = ui::screen;
 
-class VcardCardsTest : public ::testing::Test {
+class VcardCardsTest : public testing::TemporaryDirectoryTest {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vcard-cards-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::vector<VcardCard> Import(const std::string& input, std::vector<std::string>* warnings) {
     std::vector<VcardCard> cards;
     std::vector<std::string> ignored;
@@ -39,8 +28,6 @@ class VcardCardsTest : public ::testing::Test {
     EXPECT_FALSE(error) << *error;
     return cards;
   }
-
-  fs::path dir_;
 };
 
 app::CardRecord Card(const std::string& id, const std::string& picture,
@@ -62,34 +49,21 @@ std::vector<std::string> Lines(const app::CardRecord& record) {
   return lines;
 }
 
+// A card of 21 lines, the first and the last used, the first of 25 characters.
+std::vector<std::string> FullCard() {
+  std::vector<std::string> lines(app::kCardLineCount);
+  lines.front() = "1234567890123456789012345";
+  lines.back() = "last line";
+  return lines;
+}
+
 TEST_F(VcardCardsTest, ExportedCardsImportBackTheSame) {
   const std::vector<app::CardRecord> cards = {
       Card("SMITH", "", {"Jo Smith", "12 Long Road, Leeds; UK", "back\\slash", "", "  indented"}),
       Card("SMITH", "", {"Jo Smith", "12 Long Road, Leeds; UK", "back\\slash", "", "  indented"}),
       Card("MULLER", "", {"Jörg Müller", "Straße 5", "Señor Ñandú", "Café ☺ ½ £"}),
       Card("", "", {}),
-      Card("  FULL", "none.gif",
-           {"1234567890123456789012345",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "",
-            "last line"}),
+      Card("  FULL", "none.gif", FullCard()),
   };
   VcardWriter writer(dir_);
   std::string out;
@@ -233,10 +207,7 @@ TEST_F(VcardCardsTest, PhotosBecomePicturesAndAPictureFileThatHoldsThePhotoIsKep
   for (size_t n = 0; n < colours.size(); ++n)
     colours[n] = static_cast<uint8_t>(n % 16);
   const std::vector<uint8_t> gif = screen::EncodePaletteGif(colours, 20, 30, palette);
-  {
-    std::ofstream file(dir_ / "face.gif", std::ios::binary);
-    file.write(reinterpret_cast<const char*>(gif.data()), static_cast<long>(gif.size()));
-  }
+  testing::WriteFile(Path("face.gif"), std::string(gif.begin(), gif.end()));
   VcardWriter writer(dir_);
   std::string out;
   writer.Append(out, Card("FACE", "face.gif", {"Has a face"}));
