@@ -154,6 +154,7 @@ class Run {
   void ScrollRows(int shift);
   int16_t MostFirstColumn() const;
   void ScrollColumns(int first);
+  void StepLines(int32_t delta);
   void PageUp();
   void PageDown();
   void ShowFromTop(int32_t line);
@@ -590,6 +591,13 @@ void Run::ScrollColumns(int first) {
   if (l.hbar) DrawScrollBarTrack(HorizontalBar());
 }
 
+// The line `delta` lines on (within 1 .. LineCount), its row moving with it
+// within the view: at the view's first or last row the view scrolls.
+void Run::StepLines(int32_t delta) {
+  const int32_t line = std::clamp<int32_t>(p_.CurrentLine + delta, 1, std::max(p_.LineCount, 1));
+  MoveCurrent(line, p_.CurrentRow + (line - p_.CurrentLine));
+}
+
 void Run::PageUp() {
   if (p_.CurrentRow > 1) {
     MoveCurrent(p_.CurrentLine - (p_.CurrentRow - 1), 1);
@@ -762,10 +770,10 @@ int16_t Run::HandleKey(int16_t key) {
       ToggleMark(p_.CurrentLine);
       break;
     case keys::kUp:
-      MoveCurrent(p_.CurrentLine - 1, p_.CurrentRow - 1);
+      StepLines(-1);
       break;
     case keys::kDown:
-      MoveCurrent(p_.CurrentLine + 1, p_.CurrentRow + 1);
+      StepLines(1);
       break;
     case keys::kPgUp:
       PageUp();
@@ -812,10 +820,10 @@ void Run::StepForBarPart(const Part& part) {
   if (part.where == kOnVerticalBar) {
     switch (part.bar_part) {
       case kScrollArrowLess:
-        MoveCurrent(p_.CurrentLine - 1, p_.CurrentRow - 1);
+        StepLines(-1);
         break;
       case kScrollArrowMore:
-        MoveCurrent(p_.CurrentLine + 1, p_.CurrentRow + 1);
+        StepLines(1);
         break;
       case kScrollTrackLess:
         PageUp();
@@ -1004,11 +1012,11 @@ int16_t Run::AfterEdit(int16_t code, int16_t exit_key, int16_t first_shown) {
 void Run::EnterDown() {
   p_.CursorCell = 0;
   if (p_.FirstColumn == 1) {
-    MoveCurrent(p_.CurrentLine + 1, p_.CurrentRow + 1);
+    StepLines(1);
     return;
   }
   p_.FirstColumn = 1;
-  MoveCurrent(p_.CurrentLine + 1, p_.CurrentRow + 1);
+  StepLines(1);
   DrawAllLines();
   if (layout_.header) DrawHeaderText();
   if (layout_.hbar) DrawScrollBarTrack(HorizontalBar());

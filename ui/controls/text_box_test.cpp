@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"UpAtTheFirstRowScrolls", 9, 1, "key Up\n", 8, 1},
                       MoveCase{"UpAtLineOne", 1, 1, "key Up\n", 1, 1},
                       MoveCase{"DownAtTheLastLine", 21, 8, "key Down\n", 21, 8},
+                      MoveCase{"DownAtTheLastLineOfAViewNotFull", 20, 1, "key Down\nkey Down\n", 21,
+                               2},
                       MoveCase{"PageDownToTheLastRow", 3, 2, "key PgDn\n", 9, 8},
                       MoveCase{"PageDownOnTheLastRow", 8, 8, "key PgDn\n", 16, 8},
                       MoveCase{"PageDownNeverPastLineCount", 16, 8, "key PgDn\n", 21, 8},
