@@ -77,12 +77,12 @@ class TextBoxTest : public testing::ControlsTest {
     P().CurrentRow = row;
   }
   // A drawing call: frame, registration and lines (Phase as set).
-  void Draw(TextLines& lines, int16_t phase = 0) {
+  void Draw(TextLines& lines, int16_t phase = 0, std::string_view header = {}) {
     P().Phase = phase;
     P().DrawFrame = kTrue;
     P().RegisterArea = kTrue;
     P().DrawLines = kTrue;
-    EXPECT_EQ(TextBox(lines), kernel::kExitNone);
+    EXPECT_EQ(TextBox(lines, header), kernel::kExitNone);
   }
   // Runs the box in its active phase with the input of the script.
   int16_t RunActive(TextLines& lines, const std::string& script) {
@@ -162,6 +162,36 @@ TEST_F(TextBoxTest, TheLayoutOfTheCardsBox) {
   EXPECT_EQ(slot.Right, kRight - 1);
   EXPECT_EQ(slot.Bottom, kBottom);
   EXPECT_EQ(P().DrawFrame, 0) << "reset";
+}
+
+TEST_F(TextBoxTest, AHeaderBandABoxWithoutItsBarAndTheShadowBevel) {
+  TextLines lines = Numbered(4, 30);
+  Place(1, 1, 10, 4);
+  P().FirstColumn = 3;
+  P().Header = kTrue;
+  P().HeaderColour = 14 + 256 * 1;
+  P().HeaderFont = 1;  // 8x14: the band is 18 pixels high
+  P().NoVScroll = kTrue;
+  P().Bevel = kBevelShadow;
+  Draw(lines, 0, "Header text of the list");
+  const int right = kLeft + 8 * 10 + 23, bottom = kTop + 16 * 4 + 8;
+  const int outline = screen::Screen().colour_scheme.Outlinecolr;
+  EXPECT_EQ(Pixel(kLeft - 4, kTop - 18), outline) << "the band's top left";
+  EXPECT_EQ(Pixel(kLeft, kTop - 16), 1) << "filled in the header colour's background";
+  // The header from FirstColumn on, ViewWidth characters, at Top - 14.
+  auto screen = display().Graphics().MutableFramebuffer();
+  const Pixels before(screen.begin(), screen.end());
+  screen::FontSelect(1);
+  screen::DrawTextAt(kColumn, kTop - 14, "ader text ", int16_t{0}, 14 + 256 * 1);
+  screen::FontSelect(0);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.begin()));
+  // No bar: the box ends at the text area, with a black line beside and
+  // under it; the hot area is the text area.
+  EXPECT_EQ(Pixel(right - 19, kTop + 30), outline);
+  EXPECT_EQ(Pixel(right - 18, kTop + 30), screen::Screen().named_colours.Black);
+  EXPECT_EQ(Pixel(kLeft + 30, bottom + 1), screen::Screen().named_colours.Black);
+  EXPECT_EQ(Pixel(right - 10, kTop + 30), 15) << "no scroll bar";
+  EXPECT_EQ(kernel::Kernel().hot_area_table.Slots[1].Right, right - 19);
 }
 
 TEST_F(TextBoxTest, LeftIsSnappedToATextColumn) {
