@@ -1,5 +1,7 @@
 #include "isam/services/file_services.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -83,18 +85,77 @@ bool KnownSharingMode(int16_t mode) {
   return mode == 0 || mode == 16 || mode == 32 || mode == 48 || mode == 64;
 }
 
+// A fault the test seam injects into this call, or 0.
+int16_t Injected(FileCall call, int16_t handle) {
+  const auto& fault = State().file_fault;
+  return fault ? fault(call, handle) : int16_t{0};
+}
+
+void Tell(FileEvent::Kind kind, std::string name, std::string to = {}) {
+  const auto& observer = State().file_observer;
+  if (observer) observer(FileEvent{kind, std::move(name), std::move(to)});
+}
+
+const std::string& NameOf(int16_t handle) {
+  static const std::string none;
+  const int index = handle - kFirstHandle;
+  return index >= 0 && index < kHandleTableSize ? State().names[index] : none;
+}
+
+// Puts a host descriptor into a free entry of the table.
+int16_t TakeEntry(int fd, std::string_view name, int16_t& handle) {
+  auto& descriptors = State().descriptors;
+  const auto free_entry = std::find(descriptors.begin(), descriptors.end(), -1);
+  *free_entry = fd;
+  const auto index = free_entry - descriptors.begin();
+  State().names[index] = std::string(name);
+  handle = static_cast<int16_t>(kFirstHandle + index);
+  return 0;
+}
+
+bool TableFull() {
+  const auto& descriptors = State().descriptors;
+  return std::find(descriptors.begin(), descriptors.end(), -1) == descriptors.end();
+}
+
 }  // namespace
 
 int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle) {
   if (!UsableName(name) || !KnownSharingMode(sharing_mode)) return Fail(kStatusBadArgument);
-  auto& descriptors = State().descriptors;
-  const auto free_entry = std::find(descriptors.begin(), descriptors.end(), -1);
-  if (free_entry == descriptors.end()) return Fail(kStatusTableFull);
-  int fd = -1;
-  const int16_t status = platform::host::HostOpenReadWrite(std::string(name), fd);
+  if (TableFull()) return Fail(kStatusTableFull);
+  int16_t status = Injected(FileCall::kOpen, 0);
   if (status != 0) return Fail(status);
-  *free_entry = fd;
-  handle = static_cast<int16_t>(kFirstHandle + (free_entry - descriptors.begin()));
+  const bool made = State().file_observer && FileExists(name) == 0;
+  int fd = -1;
+  status = platform::host::HostOpenReadWrite(std::string(name), fd);
+  if (status != 0) return Fail(status);
+  TakeEntry(fd, name, handle);
+  if (made) Tell(FileEvent::kCreated, std::string(name));
+  return 0;
+}
+
+int16_t FileCreateNew(std::string_view name, int16_t permissions_of, int16_t& handle) {
+  if (!UsableName(name)) return Fail(kStatusBadArgument);
+  if (TableFull()) return Fail(kStatusTableFull);
+  int mode = 0666;
+  if (permissions_of != 0) {
+    int16_t status = 0;
+    const int template_fd = detail::DescriptorOf(permissions_of, status);
+    if (template_fd < 0) return Fail(status);
+    status = platform::host::HostPermissions(template_fd, mode);
+    if (status != 0) return Fail(status);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~static_cast<int>(mask);
+  }
+  int16_t status = Injected(FileCall::kCreate, 0);
+  if (status != 0) return Fail(status);
+  int fd = -1;
+  status = platform::host::HostCreateExclusive(std::string(name), mode, fd);
+  if (status != 0) return Fail(status);
+  TakeEntry(fd, name, handle);
+  Tell(FileEvent::kCreated, std::string(name));
   return 0;
 }
 
@@ -104,6 +165,7 @@ int16_t FileClose(int16_t handle) {
   if (fd < 0) return Fail(status);
   detail::ForgetLocksOf(handle);
   State().descriptors[handle - kFirstHandle] = -1;
+  State().names[handle - kFirstHandle].clear();
   status = platform::host::HostClose(fd);
   return status == 0 ? 0 : Fail(status);
 }
@@ -120,6 +182,7 @@ int16_t FileRead(int16_t handle, void* address, int32_t& count) {
   int16_t status = 0;
   const int fd = TransferDescriptor(handle, address, wanted, status);
   if (fd < 0) return status;
+  if (wanted > 0 && (status = Injected(FileCall::kRead, handle)) != 0) return Fail(status);
   std::size_t done = 0;
   status = platform::host::HostRead(fd, address, static_cast<std::size_t>(wanted), done);
   return TransferEnd(status, done, wanted, count);
@@ -133,21 +196,42 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
   if (fd < 0) return status;
   if (wanted == 0) {
     int64_t position = 0;
-    status = platform::host::HostPosition(fd, position);
+    status = Injected(FileCall::kSetLength, handle);
+    if (status == 0) status = platform::host::HostPosition(fd, position);
     if (status == 0) status = platform::host::HostTruncate(fd, position);
     return status == 0 ? 0 : Fail(status);
   }
-  if (detail::State().write_fault) {
-    status = detail::State().write_fault();
-    if (status != 0) return Fail(status);
-  }
+  if ((status = Injected(FileCall::kWrite, handle)) != 0) return Fail(status);
   std::size_t done = 0;
   status = platform::host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
   return TransferEnd(status, done, wanted, count);
 }
 
+int16_t FileSetLength(int16_t handle, int32_t length) {
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) return Fail(status);
+  status = Injected(FileCall::kSetLength, handle);
+  if (status == 0) status = platform::host::HostTruncate(fd, static_cast<uint32_t>(length));
+  return status == 0 ? 0 : Fail(status);
+}
+
+void FileFaultSet(std::function<int16_t(FileCall, int16_t)> fault) {
+  State().file_fault = std::move(fault);
+}
+
 void FileWriteFaultSet(std::function<int16_t()> fault) {
-  detail::State().write_fault = std::move(fault);
+  if (!fault) {
+    State().file_fault = nullptr;
+    return;
+  }
+  State().file_fault = [fault = std::move(fault)](FileCall call, int16_t) {
+    return call == FileCall::kWrite ? fault() : int16_t{0};
+  };
+}
+
+void FileEventObserverSet(std::function<void(const FileEvent&)> observer) {
+  State().file_observer = std::move(observer);
 }
 
 int16_t FileSeek(int16_t handle, int32_t position) {
@@ -186,14 +270,44 @@ int16_t FileCommit(int16_t handle) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
-  status = platform::host::HostSync(fd);
-  return status == 0 ? 0 : Fail(status);
+  status = Injected(FileCall::kCommit, handle);
+  if (status == 0) status = platform::host::HostSync(fd);
+  if (status != 0) return Fail(status);
+  Tell(FileEvent::kCommitted, NameOf(handle));
+  return 0;
+}
+
+int16_t DirectoryCommit(std::string_view name) {
+  if (!UsableName(name)) return Fail(kStatusBadArgument);
+  int16_t status = Injected(FileCall::kDirectoryCommit, 0);
+  if (status == 0) status = platform::host::HostSyncDirectoryOf(std::string(name));
+  if (status != 0) return Fail(status);
+  Tell(FileEvent::kDirectoryCommitted, std::string(name));
+  return 0;
 }
 
 int16_t FileDelete(std::string_view name) {
   if (!UsableName(name)) return Fail(kStatusBadArgument);
-  const int16_t status = platform::host::HostDelete(std::string(name));
-  return status == 0 ? 0 : Fail(status);
+  int16_t status = Injected(FileCall::kDelete, 0);
+  if (status == 0) status = platform::host::HostDelete(std::string(name));
+  if (status != 0) return Fail(status);
+  Tell(FileEvent::kDeleted, std::string(name));
+  return 0;
+}
+
+int16_t FileRenameNew(std::string_view from, std::string_view to) {
+  if (!UsableName(from) || !UsableName(to)) return Fail(kStatusBadArgument);
+  int16_t status = Injected(FileCall::kRename, 0);
+  if (status == 0) {
+    status = platform::host::HostRenameNoReplace(std::string(from), std::string(to));
+  }
+  if (status != 0) return Fail(status);
+  Tell(FileEvent::kRenamed, std::string(from), std::string(to));
+  return 0;
+}
+
+std::string FileResolvedName(std::string_view name) {
+  return platform::host::HostResolvedPath(std::string(name));
 }
 
 int32_t DiskFree(int16_t drive) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace cardora::services {
@@ -31,6 +32,11 @@ inline constexpr int16_t kShareDenyNone = 64;
 // is opened or created then); otherwise 0 or the DOS error of the open.
 // handle is set only on success.
 int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle);
+// Creates name, empty, for reading and writing, only when it does not exist
+// yet: 80 (file exists) when it does. It gets the permission bits of the file
+// open under permissions_of (0: the usual ones, less the umask). -1 for an
+// empty name; -2 when the table is full.
+int16_t FileCreateNew(std::string_view name, int16_t permissions_of, int16_t& handle);
 
 // Closes a handle of the table; the lock table's entries of that handle are
 // given back to the kernel and dropped first, so that no other process that
@@ -50,12 +56,45 @@ int16_t FileRead(int16_t handle, void* address, int32_t& count);
 // the current position (shortens or extends it).
 int16_t FileWrite(int16_t handle, const void* address, int32_t& count);
 
-// For tests only: when a fault is set, it is asked before every FileWrite of
-// one byte or more; a non-zero answer fails that write with that status and
-// nothing is written (so a test can make the n-th write fail and see what a
+// ---------------------------------------------------------------------------
+// Seams for tests: failing calls, and what reaches the disk.
+
+// The calls a fault may fail.
+enum class FileCall {
+  kOpen,             // FileOpen
+  kCreate,           // FileCreateNew
+  kRead,             // FileRead of one byte or more
+  kWrite,            // FileWrite of one byte or more
+  kSetLength,        // FileSetLength, and FileWrite of 0 bytes
+  kCommit,           // FileCommit
+  kDirectoryCommit,  // DirectoryCommit
+  kDelete,           // FileDelete
+  kRename,           // FileRenameNew
+};
+// When a fault is set, it is asked before every such call (with the handle,
+// 0 for the calls by name); a non-zero answer fails the call with that status
+// and nothing is done (so a test can make the n-th call fail and see what a
 // failure half-way through an operation leaves behind). An empty function
 // removes it; ServiceReset does too.
+void FileFaultSet(std::function<int16_t(FileCall, int16_t)> fault);
+// The same for FileWrite alone.
 void FileWriteFaultSet(std::function<int16_t()> fault);
+
+// What reaches the disk, for a recorder that models a power loss: told after
+// every successful FileCommit (the file's name), DirectoryCommit (the name
+// given), FileOpen or FileCreateNew that made a file, FileDelete and
+// FileRenameNew (both names). An empty function removes it.
+struct FileEvent {
+  enum Kind { kCommitted, kDirectoryCommitted, kCreated, kDeleted, kRenamed };
+  Kind kind;
+  std::string name;
+  std::string to;  // kRenamed only
+};
+void FileEventObserverSet(std::function<void(const FileEvent&)> observer);
+
+// Sets the file's length (shortens it, or extends it with zero bytes); the
+// position is kept.
+int16_t FileSetLength(int16_t handle, int32_t length);
 
 // Moves to position (from the start). Handle 0 or below: -1.
 int16_t FileSeek(int16_t handle, int32_t position);
@@ -72,8 +111,18 @@ int16_t DirectoryExists(std::string_view name);
 
 // All data written so far reaches the disk with the file's metadata.
 int16_t FileCommit(int16_t handle);
+// The directory that holds name reaches the disk: files made in it or
+// deleted from it since stay so after a power loss.
+int16_t DirectoryCommit(std::string_view name);
 // Deletes the file: 0 or the DOS error (2 when it does not exist).
 int16_t FileDelete(std::string_view name);
+// Gives the file from the name to, only when nothing of that name exists (80
+// when something does); in one step where the file system allows it.
+int16_t FileRenameNew(std::string_view from, std::string_view to);
+// The name with the symbolic links of its directory resolved, so that files
+// named after a file are found beside the file itself (the name as given when
+// its directory cannot be resolved).
+std::string FileResolvedName(std::string_view name);
 
 // Free bytes on a drive: 0 the current one (the current directory's file
 // system); there are no drive letters, so 1 (A:) and up, and negative values,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "isam/services/file_services.h"
 #include "isam/services/lock_wait.h"
@@ -35,7 +36,8 @@ struct CoveredRun {
 using Coverage = std::map<int64_t, CoveredRun>;  // keyed by start
 
 struct ServiceState {
-  std::array<int, kHandleTableSize> descriptors;  // -1 = free
+  std::array<int, kHandleTableSize> descriptors;    // -1 = free
+  std::array<std::string, kHandleTableSize> names;  // the name each was opened with
   std::array<MemoryBlock, kMemoryTableSize> blocks;
   std::array<LockEntry, kLockTableSize> locks;
   std::map<int16_t, Coverage> coverage;  // per handle
@@ -46,7 +48,8 @@ struct ServiceState {
   std::function<int32_t()> tick_source;
   int32_t lock_wait = kDefaultLockWait;
   std::function<bool()> abort_check;
-  std::function<int16_t()> write_fault;  // tests only: FileWriteFaultSet
+  std::function<int16_t(FileCall, int16_t)> file_fault;  // tests only: FileFaultSet
+  std::function<void(const FileEvent&)> file_observer;   // tests only
 
   ServiceState() { descriptors.fill(-1); }
 };

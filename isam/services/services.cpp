@@ -1,6 +1,7 @@
 #include "isam/services/services.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdlib>
 
@@ -46,6 +47,12 @@ int16_t ServiceInit() {
     hooks_registered = true;
     std::atexit(CleanUpAtExit);
     pthread_atfork(nullptr, nullptr, ForgetParentLocks);
+    // A file-size limit must reach the engine as a failed write, which it
+    // rolls back like a full disk, instead of ending the program half-way.
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      signal(SIGXFSZ, SIG_IGN);
+    }
   }
   return 0;
 }
@@ -63,7 +70,8 @@ void ServiceReset() {
   state.tick_source = nullptr;
   state.lock_wait = kDefaultLockWait;
   state.abort_check = nullptr;
-  state.write_fault = nullptr;
+  state.file_fault = nullptr;
+  state.file_observer = nullptr;
 }
 
 int16_t LastError() {

@@ -40,7 +40,9 @@ inline constexpr int16_t kStatusNoHandle = 106;
 // Starts the layer once (a second call does nothing and returns 0): chooses
 // the lock mode (2 when the kernel takes open-file-description locks, else 0)
 // and arranges that at program end RangeUnlockAll, FileCloseAll and
-// MemFreeAll run, in this order. Operations that need the lock mode (RangeLock)
+// MemFreeAll run, in this order; SIGXFSZ, when nobody has chosen what it does,
+// is ignored, so that a file-size limit makes a write fail instead of ending
+// the program. Operations that need the lock mode (RangeLock)
 // start the layer themselves when nobody has; file and memory operations work
 // without it.
 int16_t ServiceInit();

@@ -19,6 +19,10 @@ int16_t DosErrorFromErrno(int error_number, ErrnoContext context) {
         break;
     }
   }
+  if (error_number == EIO) {
+    if (context == ErrnoContext::kRead) return kDosReadFault;
+    if (context == ErrnoContext::kWrite) return kDosWriteFault;
+  }
   switch (error_number) {
     case ENOENT:
       return kDosFileNotFound;

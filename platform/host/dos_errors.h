@@ -20,6 +20,8 @@ inline constexpr int16_t kDosInsufficientMemory = 8;
 inline constexpr int16_t kDosInvalidDrive = 15;
 inline constexpr int16_t kDosNotSameDevice = 17;
 inline constexpr int16_t kDosWriteProtected = 19;
+inline constexpr int16_t kDosWriteFault = 29;
+inline constexpr int16_t kDosReadFault = 30;
 inline constexpr int16_t kDosGeneralFailure = 31;
 inline constexpr int16_t kDosSharingViolation = 32;
 inline constexpr int16_t kDosLockViolation = 33;
@@ -29,11 +31,14 @@ inline constexpr int16_t kDosFileExists = 80;
 inline constexpr int16_t kDosInvalidParameter = 87;
 
 // What the failing call was doing; a few errno values mean different things
-// for a byte-range lock (EACCES and EAGAIN: another program holds the range).
-enum class ErrnoContext { kGeneral, kRangeLock };
+// for a byte-range lock (EACCES and EAGAIN: another program holds the range),
+// and an I/O error of the device (EIO) is a read fault when reading and a
+// write fault when writing or forcing data to the disk.
+enum class ErrnoContext { kGeneral, kRangeLock, kRead, kWrite };
 
 // The DOS error number for an errno value; never 0 (an unknown errno gives
 // 31, general failure). errno 0 also gives 31: a call failed without saying why.
+// In one context the same errno always gives the same number.
 int16_t DosErrorFromErrno(int error_number, ErrnoContext context = ErrnoContext::kGeneral);
 
 }  // namespace cardora::platform::host

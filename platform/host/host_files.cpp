@@ -7,16 +7,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/dos_errors.h"
 
 namespace cardora::platform::host {
 namespace {
 
-int16_t FromErrno() {
-  return DosErrorFromErrno(errno);
+int16_t FromErrno(ErrnoContext context = ErrnoContext::kGeneral) {
+  return DosErrorFromErrno(errno, context);
+}
+
+std::function<int(HostCall, int)>& Fault() {
+  static std::function<int(HostCall, int)> fault;
+  return fault;
+}
+
+// An injected failure of the call (sets errno), or 0.
+int Injected(HostCall call, int fd) {
+  const auto& fault = Fault();
+  if (!fault) return 0;
+  const int error = fault(call, fd);
+  if (error != 0) errno = error;
+  return error;
 }
 
 // The directory part of a path ("." when there is none) and its last component.
@@ -51,12 +68,38 @@ int64_t FreeBytes(const struct statvfs& info) {
 }  // namespace
 
 int16_t HostOpenReadWrite(const std::string& path, int& fd) {
+  if (Injected(HostCall::kOpen, -1) != 0) return FromErrno();
   int opened;
   do {
     opened = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return FromErrno();
   fd = opened;
+  return 0;
+}
+
+int16_t HostCreateExclusive(const std::string& path, int mode, int& fd) {
+  if (Injected(HostCall::kOpen, -1) != 0) return FromErrno();
+  int opened;
+  do {
+    opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return FromErrno();
+  // The umask took bits away; the new file gets exactly the ones asked for.
+  if (fchmod(opened, static_cast<mode_t>(mode & 07777)) != 0) {
+    const int16_t status = FromErrno();
+    close(opened);
+    unlink(path.c_str());
+    return status;
+  }
+  fd = opened;
+  return 0;
+}
+
+int16_t HostPermissions(int fd, int& mode) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return FromErrno();
+  mode = static_cast<int>(info.st_mode & 07777);
   return 0;
 }
 
@@ -68,12 +111,13 @@ int16_t HostClose(int fd) {
 
 int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done) {
   done = 0;
+  if (count > 0 && Injected(HostCall::kRead, fd) != 0) return FromErrno(ErrnoContext::kRead);
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (done < count) {
     const ssize_t got = read(fd, bytes + done, count - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return FromErrno();
+      return FromErrno(ErrnoContext::kRead);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -84,12 +128,16 @@ int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done) {
 int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& done) {
   done = 0;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  if (count > 0 && Injected(HostCall::kWrite, fd) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
+    return FromErrno(ErrnoContext::kWrite);
+  }
   while (done < count) {
     const ssize_t put = write(fd, bytes + done, count - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-      return FromErrno();
+      return FromErrno(ErrnoContext::kWrite);
     }
     if (put == 0) break;
     done += static_cast<std::size_t>(put);
@@ -117,17 +165,69 @@ int16_t HostLength(int fd, int64_t& length) {
 }
 
 int16_t HostTruncate(int fd, int64_t length) {
+  if (Injected(HostCall::kTruncate, fd) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return kDosDiskFull;
+    return FromErrno(ErrnoContext::kWrite);
+  }
   int result;
   do {
     result = ftruncate(fd, static_cast<off_t>(length));
   } while (result != 0 && errno == EINTR);
-  if (result != 0) return FromErrno();
+  if (result != 0) return FromErrno(ErrnoContext::kWrite);
   return 0;
 }
 
 int16_t HostSync(int fd) {
-  if (fsync(fd) != 0) return FromErrno();
+  if (Injected(HostCall::kSync, fd) != 0 || fsync(fd) != 0) {
+    return FromErrno(ErrnoContext::kWrite);
+  }
   return 0;
+}
+
+int16_t HostSyncDirectoryOf(const std::string& path) {
+  std::string directory, name;
+  SplitPath(path, directory, name);
+  int fd;
+  do {
+    fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FromErrno();
+  int16_t status = 0;
+  // Some file systems cannot force a directory (EINVAL): nothing more can be
+  // done there, and the data itself was forced.
+  if ((Injected(HostCall::kSync, fd) != 0 || fsync(fd) != 0) && errno != EINVAL) {
+    status = FromErrno(ErrnoContext::kWrite);
+  }
+  close(fd);
+  return status;
+}
+
+int16_t HostRenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return FromErrno();
+  // No such rename here (NFS): a hard link fails just as well when the name
+  // is taken.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return FromErrno();
+  // Nor hard links (FAT): the last resort is a check and a plain rename.
+  struct stat info {};
+  if (lstat(to.c_str(), &info) == 0) return kDosFileExists;
+  if (rename(from.c_str(), to.c_str()) != 0) return FromErrno();
+  return 0;
+}
+
+std::string HostResolvedPath(const std::string& path) {
+  std::string directory, name;
+  SplitPath(path, directory, name);
+  char* resolved = realpath(directory.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string full(resolved);
+  free(resolved);
+  if (full != "/") full += "/";
+  return full + name;
 }
 
 int16_t HostDelete(const std::string& path) {
@@ -227,6 +327,10 @@ int16_t HostListDirectory(const std::string& directory, std::vector<HostDirector
   closedir(listing);
   if (status != 0) entries.clear();
   return status;
+}
+
+void HostFaultSet(std::function<int(HostCall, int)> fault) {
+  Fault() = std::move(fault);
 }
 
 int64_t HostAvailableMemory() {

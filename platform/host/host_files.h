@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,13 @@ namespace cardora::platform::host {
 // Opens path for reading and writing, creating it empty (mode 0666 less the
 // umask) when it does not exist. An existing file keeps its contents.
 int16_t HostOpenReadWrite(const std::string& path, int& fd);
+// Creates path for reading and writing only when it does not exist yet (80,
+// file exists, when it does), with exactly the permission bits mode (the
+// umask is not applied).
+int16_t HostCreateExclusive(const std::string& path, int mode, int& fd);
 int16_t HostClose(int fd);
+// The permission bits of an open file (st_mode & 07777).
+int16_t HostPermissions(int fd, int& mode);
 
 // Reads up to count bytes at the current position; done is how many arrived
 // (fewer at the end of the file). Interrupted calls are resumed.
@@ -28,7 +35,17 @@ int16_t HostLength(int fd, int64_t& length);
 int16_t HostTruncate(int fd, int64_t length);
 // Data and metadata reach the disk (fsync).
 int16_t HostSync(int fd);
+// The directory that holds path ("." for a bare name) reaches the disk, so
+// that files made in it or taken from it stay so after a power loss.
+int16_t HostSyncDirectoryOf(const std::string& path);
 int16_t HostDelete(const std::string& path);
+// Gives the file at from the name to, only when no entry of that name exists
+// (80 when one does); atomic where the file system allows it (a rename that
+// does not replace, else a hard link and an unlink).
+int16_t HostRenameNoReplace(const std::string& from, const std::string& to);
+// The path with its directory's symbolic links resolved (the file itself
+// need not exist); path itself when its directory cannot be resolved.
+std::string HostResolvedPath(const std::string& path);
 
 // kOther: something that is neither a regular file nor a directory (a device,
 // a pipe, a socket); only directory listings report it.
@@ -67,5 +84,14 @@ int16_t HostListDirectory(const std::string& directory, std::vector<HostDirector
 
 // Bytes of memory the machine has available now (physical pages not in use).
 int64_t HostAvailableMemory();
+
+// For tests only: the calls of this file that reach the kernel, so that a
+// test can make the real calls fail as a failing disk would.
+enum class HostCall { kOpen, kRead, kWrite, kSync, kTruncate };
+// When set, asked before every such call with the call and its descriptor (-1
+// for an open); a non-zero answer is an errno the call then fails with,
+// without reaching the kernel (ENOSPC and EFBIG make a write short, as a full
+// disk does). An empty function removes it.
+void HostFaultSet(std::function<int(HostCall, int)> fault);
 
 }  // namespace cardora::platform::host

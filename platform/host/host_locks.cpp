@@ -43,6 +43,12 @@ int16_t HostLockRange(int fd, int64_t position, int64_t length) {
   return DosErrorFromErrno(errno, ErrnoContext::kRangeLock);
 }
 
+int16_t HostLockRangeShared(int fd, int64_t position, int64_t length) {
+  if (length < 1 || position < 0) return kDosInvalidParameter;
+  if (SetLock(fd, F_RDLCK, position, length) == 0) return 0;
+  return DosErrorFromErrno(errno, ErrnoContext::kRangeLock);
+}
+
 int16_t HostUnlockRange(int fd, int64_t position, int64_t length) {
   if (length < 1 || position < 0) return kDosInvalidParameter;
   if (SetLock(fd, F_UNLCK, position, length) == 0) return 0;

@@ -14,6 +14,10 @@ namespace cardora::platform::host {
 // 0, 33 when another open file description holds an overlapping lock, or the
 // DOS number of another failure. length must be at least 1.
 int16_t HostLockRange(int fd, int64_t position, int64_t length);
+// Takes a shared lock on the bytes without waiting, as a reader does: it
+// keeps exclusive locks of others away (33 while one is held) but not other
+// shared ones; works on a descriptor opened for reading only.
+int16_t HostLockRangeShared(int fd, int64_t position, int64_t length);
 // Releases the bytes (whether or not they were locked): 0 or a DOS number.
 int16_t HostUnlockRange(int fd, int64_t position, int64_t length);
 
