@@ -1,5 +1,9 @@
 #include "isam/core/byte_range_moves.h"
 
+#include <memory>
+
+#include "isam/core/engine_state.h"
+#include "isam/core/file_context.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
 #include "isam/services/memory_services.h"
@@ -33,19 +37,65 @@ class WorkBuffer {
   int16_t status_ = 0;
 };
 
-int16_t ReadAt(int16_t handle, int32_t position, uint8_t* into, int32_t length) {
-  int16_t status = services::FileSeek(handle, position);
-  if (status != 0) return status;
-  int32_t count = length;
-  return services::FileRead(handle, into, count);
-}
+// The moves of one call on a handle. When the handle is the file of an open
+// slot, they are one change of that file (under block 0's range, journaled
+// like every other change), else they go straight to the file.
+class Moves {
+ public:
+  explicit Moves(int16_t handle) : handle_(handle), previous_(Engine().current_slot) {
+    EngineGlobals& engine = Engine();
+    for (int16_t slot = 1; slot <= engine.max_files; ++slot) {
+      const SlotTable* table = SlotOf(slot);
+      if (table != nullptr && table->IsOpen() &&
+          FileState::FromBytes(table->file_state).handle == handle) {
+        slot_ = slot;
+        break;
+      }
+    }
+    if (slot_ == 0 || engine.engine_state != kEngineStarted) return;
+    status_ = FileSelect(slot_, "", false, false);
+    if (status_ != kStatusOk) return;
+    hold_ = std::make_unique<HeaderHold>();
+    status_ = hold_->status();
+  }
+  ~Moves() { Finish(kStatusNoRecord); }
+  Moves(const Moves&) = delete;
+  Moves& operator=(const Moves&) = delete;
 
-int16_t WriteAt(int16_t handle, int32_t position, const uint8_t* from, int32_t length) {
-  int16_t status = services::FileSeek(handle, position);
-  if (status != 0) return status;
-  int32_t count = length;
-  return services::FileWrite(handle, from, count);
-}
+  int16_t status() const { return status_; }
+
+  int16_t Read(int32_t position, uint8_t* into, int32_t length) {
+    if (hold_) return FileReadAt(static_cast<uint32_t>(position), into, length);
+    int16_t status = services::FileSeek(handle_, position);
+    if (status != 0) return status;
+    int32_t count = length;
+    return services::FileRead(handle_, into, count);
+  }
+
+  int16_t Write(int32_t position, const uint8_t* from, int32_t length) {
+    if (hold_) return FileWriteAt(static_cast<uint32_t>(position), from, length);
+    int16_t status = services::FileSeek(handle_, position);
+    if (status != 0) return status;
+    int32_t count = length;
+    return services::FileWrite(handle_, from, count);
+  }
+
+  int16_t Finish(int16_t status) {
+    if (hold_) {
+      status = hold_->Finish(status);
+      hold_.reset();
+      if (previous_ != 0 && previous_ != slot_) FileSelect(previous_, "", false, false);
+    }
+    return status;
+  }
+
+ private:
+  int16_t handle_;
+  int16_t previous_;
+  int16_t slot_ = 0;
+  int16_t status_ = kStatusOk;
+  std::unique_ptr<HeaderHold> hold_;
+};
 
 // A failed allocation with no cause recorded still has to report a failure.
 int16_t AllocationStatus(const WorkBuffer& buffer) {
@@ -54,42 +104,62 @@ int16_t AllocationStatus(const WorkBuffer& buffer) {
 
 }  // namespace
 
-int16_t FileSwapRanges(int16_t handle, int32_t position_a, int32_t position_b, int32_t length) {
+namespace {
+
+int16_t Swap(Moves& moves, int32_t position_a, int32_t position_b, int32_t length) {
   if (length < 0 || length > kLargestMove) return kStatusNoRecord;
   if (length == 0) return kStatusOk;
   WorkBuffer buffer(2 * length);
   uint8_t* data = buffer.data();
   if (data == nullptr) return AllocationStatus(buffer);
-  int16_t status = ReadAt(handle, position_a, data, length);
-  if (status == 0) status = ReadAt(handle, position_b, data + length, length);
-  if (status == 0) status = WriteAt(handle, position_b, data, length);
-  if (status == 0) status = WriteAt(handle, position_a, data + length, length);
+  int16_t status = moves.Read(position_a, data, length);
+  if (status == 0) status = moves.Read(position_b, data + length, length);
+  if (status == 0) status = moves.Write(position_b, data, length);
+  if (status == 0) status = moves.Write(position_a, data + length, length);
   return status;
 }
 
-int16_t FileCopyRange(int16_t handle, int32_t position_a, int32_t position_b, int32_t length) {
+int16_t Copy(Moves& moves, int32_t position_a, int32_t position_b, int32_t length) {
   if (length < 0 || length > kLargestMove) return kStatusNoRecord;
   if (length == 0) return kStatusOk;
   WorkBuffer buffer(length);
   uint8_t* data = buffer.data();
   if (data == nullptr) return AllocationStatus(buffer);
-  int16_t status = ReadAt(handle, position_b, data, length);
-  if (status == 0) status = WriteAt(handle, position_a, data, length);
+  int16_t status = moves.Read(position_b, data, length);
+  if (status == 0) status = moves.Write(position_a, data, length);
   return status;
+}
+
+}  // namespace
+
+int16_t FileSwapRanges(int16_t handle, int32_t position_a, int32_t position_b, int32_t length) {
+  Moves moves(handle);
+  if (moves.status() != kStatusOk) return moves.status();
+  return moves.Finish(Swap(moves, position_a, position_b, length));
+}
+
+int16_t FileCopyRange(int16_t handle, int32_t position_a, int32_t position_b, int32_t length) {
+  Moves moves(handle);
+  if (moves.status() != kStatusOk) return moves.status();
+  return moves.Finish(Copy(moves, position_a, position_b, length));
 }
 
 int16_t FileSwapRanges2(int16_t handle, int32_t position_a, int32_t position_b, int32_t position_c,
                         int32_t length) {
-  int16_t status = FileSwapRanges(handle, position_a, position_b, length);
-  if (status != 0) return status;
-  return FileSwapRanges(handle, position_c + length, position_b + length, length);
+  Moves moves(handle);
+  if (moves.status() != kStatusOk) return moves.status();
+  int16_t status = Swap(moves, position_a, position_b, length);
+  if (status == 0) status = Swap(moves, position_c + length, position_b + length, length);
+  return moves.Finish(status);
 }
 
 int16_t FileCopyRange2(int16_t handle, int32_t position_a, int32_t position_b, int32_t position_c,
                        int32_t length) {
-  int16_t status = FileCopyRange(handle, position_a, position_b, length);
-  if (status != 0) return status;
-  return FileCopyRange(handle, position_c + length, position_b + length, length);
+  Moves moves(handle);
+  if (moves.status() != kStatusOk) return moves.status();
+  int16_t status = Copy(moves, position_a, position_b, length);
+  if (status == 0) status = Copy(moves, position_c + length, position_b + length, length);
+  return moves.Finish(status);
 }
 
 }  // namespace cardora::isam::core

@@ -4,7 +4,9 @@
 // Lengths are 0..32767 bytes (the work buffer holds two of them); a length
 // outside that range gives -254 and touches nothing. A failing seek, read or
 // write ends the operation with its status; the work buffer is given back in
-// every case.
+// every case. When the handle is the file of an open slot, the call is one
+// change of that file, made whole or not at all like every other change
+// (file_change.h); on any other handle it goes straight to the file.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,17 @@ struct FieldTableEntry {
   int32_t auto_number = 0;          // type 3: the last value handed out, as last read
 };
 
+// What the cursor landed on when a move made a record current, so that an
+// operation on "the current record" acts only on that record
+// (cursor_landing.h): through an index, the key of the entry it landed on;
+// in physical order, the CRC-32 the record's slot held then.
+struct Landing {
+  int32_t record = 0;        // the record it is about; 0 = nothing remembered
+  std::vector<uint8_t> key;  // through an index: the entry's key
+  bool physical = false;     // in physical order: crc holds the slot's CRC-32
+  uint32_t crc = 0;
+};
+
 // The tables of one file slot.
 struct SlotTable {
   std::vector<uint8_t> file_state;  // 48 bytes; empty = slot free
@@ -172,8 +185,64 @@ struct SlotTable {
   std::vector<uint8_t> cursor_state;                   // 78 bytes; empty = no index current
   std::array<int32_t, kSoftLockEntries> soft_locks{};  // record addresses, 0 = free
   int16_t soft_lock_count = 0;
+  Landing landing;
 
   bool IsOpen() const { return file_state.size() >= FileState::kSize; }
+};
+
+// Durability levels of changes (file_change.h): no journal; a journal that
+// is not forced to disk (safe when a program dies, not when the power goes);
+// the journal and the database forced to disk at the right moments.
+inline constexpr int16_t kDurabilityOff = 0;
+inline constexpr int16_t kDurabilityNormal = 1;
+inline constexpr int16_t kDurabilityFull = 2;
+
+// 512 bytes of a database file as a change has made them, and the part of
+// them the change wrote ([first, end); empty while only read).
+struct ChangedPage {
+  std::array<uint8_t, 512> bytes{};
+  uint16_t first = 512;
+  uint16_t end = 0;
+};
+
+// How one open database file's changes are followed (file_change.h): what
+// the engine writes while it holds block 0's range is kept as changed pages
+// and reaches the file only when the outermost hold ends, through the
+// rollback journal.
+struct FileChanges {
+  std::string path;           // the database's name, its directory resolved
+  bool journaled = true;      // false: a file no other program can see yet
+  int16_t slot = 0;           // the slot it is open in (0 while being opened)
+  int32_t holds = 0;          // holds of block 0's range, nested
+  bool batch = false;         // a batch keeps the outermost hold
+  SlotTable batch_slot;       // the slot as its batch began
+  bool journal_left = false;  // this program's own journal could not be removed
+
+  // The change under way (from the first hold to the end of the last).
+  bool open = false;
+  bool abandoned = false;                 // to be rolled back when the hold ends
+  uint32_t start_length = 0;              // the file's length when the change began
+  uint32_t disk_length = 0;               // its length on disk now
+  uint32_t length = 0;                    // its length as the change sees it
+  std::map<uint32_t, ChangedPage> pages;  // by page number
+  int16_t failed = 0;                     // a write of the change failed: it can only roll back
+  bool journal_made = false;              // the journal file holds this change's header
+  int16_t journal_handle = 0;             // open while journal_made
+  bool journal_entry_forced = false;      // the journal's directory entry is on disk
+  uint32_t journal_end = 0;               // bytes of the journal written
+  int32_t nonce = 0;
+  std::vector<bool> in_journal;  // pages whose original is in the journal
+  std::array<int32_t, kSoftLockEntries> start_soft_locks{};
+  int16_t start_soft_lock_count = 0;
+
+  // The operation under way inside a batch: the pages as they were before
+  // it first changed them, so that a failed operation leaves the batch as
+  // it was.
+  bool step_open = false;
+  std::map<uint32_t, ChangedPage> step_pages;
+  uint32_t step_length = 0;
+  std::array<int32_t, kSoftLockEntries> step_soft_locks{};
+  int16_t step_soft_lock_count = 0;
 };
 
 struct EngineGlobals {
@@ -202,6 +271,14 @@ struct EngineGlobals {
   // The directory block whose first bytes a successful IndexLookup left
   // locked (0 = none).
   int32_t lookup_directory_block = 0;
+  // What the cursor of the current slot landed on (working copy).
+  Landing landing;
+
+  // Changes of the open files, by their handle of the file services.
+  std::map<int16_t, FileChanges> file_changes;
+  // The durability level; nullopt until chosen (from CARDORA_SYNC, else
+  // full) or set.
+  std::optional<int16_t> durability;
 };
 
 // The one instance.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
 #include "isam/core/status_codes.h"
@@ -253,6 +254,8 @@ int64_t BlockPosition(int32_t block) {
 
 int16_t FileReadAt(int64_t position, void* buffer, int32_t count) {
   if (!PositionValid(position, count)) return kStatusBadBlock;
+  int16_t changed = kStatusOk;
+  if (ChangeReadAt(position, buffer, count, changed)) return changed;
   int16_t status = services::FileSeek(Handle(), ServicePosition(position));
   if (status != kStatusOk) return status;
   int32_t done = count;
@@ -263,6 +266,8 @@ int16_t FileReadAt(int64_t position, void* buffer, int32_t count) {
 
 int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count) {
   if (!PositionValid(position, count)) return kStatusBadBlock;
+  int16_t changed = kStatusOk;
+  if (ChangeWriteAt(position, buffer, count, changed)) return changed;
   int16_t status = services::FileSeek(Handle(), ServicePosition(position));
   if (status != kStatusOk) return status;
   int32_t done = count;
@@ -298,24 +303,48 @@ int16_t WriteWordAt(int64_t position, int32_t value) {
 }
 
 int16_t FileBlockCount(int32_t& count) {
-  const int32_t length = services::FileLength(Handle());
-  if (length == -1) {
-    const int16_t error = services::LastError();
-    if (error != kStatusOk) return error;
+  int64_t changed_length = 0;
+  int32_t length = 0;
+  if (ChangeLength(changed_length)) {
+    length = static_cast<int32_t>(static_cast<uint32_t>(changed_length));
+  } else {
+    length = services::FileLength(Handle());
+    if (length == -1) {
+      const int16_t error = services::LastError();
+      if (error != kStatusOk) return error;
+    }
   }
   if (BlockSize() <= 0) return kStatusBadBlock;
   count = static_cast<int32_t>(static_cast<uint32_t>(length) / static_cast<uint32_t>(BlockSize()));
   return kStatusOk;
 }
 
+int16_t FileSetLength(int64_t length) {
+  if (!PositionValid(length, 0)) return kStatusBadBlock;
+  int16_t changed = kStatusOk;
+  if (ChangeSetLength(length, changed)) return changed;
+  return services::FileSetLength(Handle(), ServicePosition(length));
+}
+
 int16_t LockFileRange(int64_t position, int32_t length, int32_t wait) {
   if (!PositionValid(position, length)) return kStatusBadBlock;
-  return services::IsamLockRange(Handle(), ServicePosition(position), length, wait);
+  int16_t status = services::IsamLockRange(Handle(), ServicePosition(position), length, wait);
+  if (status == kStatusOk && position == 0) {
+    status = ChangeHoldBegin();
+    if (status != kStatusOk) services::IsamUnlockRange(Handle(), 0, length);
+  }
+  return status;
 }
 
 void UnlockFileRange(int64_t position, int32_t length) {
-  if (!PositionValid(position, length)) return;
+  ReleaseFileRange(position, length, kStatusOk);
+}
+
+int16_t ReleaseFileRange(int64_t position, int32_t length, int16_t status) {
+  if (!PositionValid(position, length)) return status;
+  if (position == 0) status = ChangeHoldEnd(status);
   services::IsamUnlockRange(Handle(), ServicePosition(position), length);
+  return status;
 }
 
 int16_t LockBlock(int32_t block, int32_t wait) {
@@ -324,6 +353,38 @@ int16_t LockBlock(int32_t block, int32_t wait) {
 
 void UnlockBlock(int32_t block) {
   UnlockFileRange(BlockPosition(block), BlockSize());
+}
+
+HeaderHold::HeaderHold(int32_t wait, int32_t length)
+    : length_(length > 0 ? length : BlockSize()),
+      status_(kStatusOk),
+      held_(false),
+      lock_refused_(false) {
+  if (length_ <= 0) {
+    status_ = kStatusNoRecord;
+    return;
+  }
+  status_ = services::IsamLockRange(Handle(), 0, length_, wait);
+  if (status_ != kStatusOk) {
+    lock_refused_ = true;
+    return;
+  }
+  status_ = ChangeHoldBegin();
+  if (status_ != kStatusOk) {
+    services::IsamUnlockRange(Handle(), 0, length_);
+    return;
+  }
+  held_ = true;
+}
+
+HeaderHold::~HeaderHold() {
+  if (held_) ReleaseFileRange(0, length_, kStatusNoRecord);
+}
+
+int16_t HeaderHold::Finish(int16_t status) {
+  if (!held_) return status_ != kStatusOk ? status_ : status;
+  held_ = false;
+  return ReleaseFileRange(0, length_, status);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,6 +398,7 @@ int16_t FileSelect(int16_t file, const std::string& index_name, bool reload_inde
 
   engine.file_state = FileState::FromBytes(slot->file_state);
   engine.cursor_state = CursorState::FromBytes(slot->cursor_state);
+  engine.landing = slot->landing;
   engine.current_slot = file;
 
   if (reload_index_names) {
@@ -372,6 +434,7 @@ void FileSave() {
   if (slot->file_state.size() >= FileState::kSize) {
     const std::vector<uint8_t> bytes = engine.file_state.ToBytes();
     std::copy(bytes.begin(), bytes.end(), slot->file_state.begin());
+    slot->landing = engine.landing;
   }
 }
 

@@ -121,13 +121,53 @@ int16_t WriteWordAt(int64_t position, int32_t value);
 // Number of whole blocks of the current file (its length / BlockSize).
 int16_t FileBlockCount(int32_t& count);
 
+// Sets the current file's length (a longer file reads as zero bytes in the
+// new part).
+int16_t FileSetLength(int64_t length);
+
 // Range locks on the current file. wait: kWaitOnce, kWaitForever or a
 // number of ticks. Return 0 or the lock routine's status (-27 when a wait
-// ran out, the services' refusal otherwise).
+// ran out, the services' refusal otherwise). Block 0's range (a range at
+// position 0) is the one every change is made under (file_change.h): its
+// first hold may roll back a hot journal first, and a failure of that is
+// returned with the range given back.
 int16_t LockFileRange(int64_t position, int32_t length, int32_t wait);
 void UnlockFileRange(int64_t position, int32_t length);
+// UnlockFileRange after an operation that ended with status: for block 0's
+// range, a failure rolls back what the operation wrote and the outermost
+// hold commits a success (ChangeHoldEnd). Returns status, or the commit's
+// failure.
+int16_t ReleaseFileRange(int64_t position, int32_t length, int16_t status);
 // A block's range: BlockSize bytes at block x BlockSize.
 int16_t LockBlock(int32_t block, int32_t wait);
 void UnlockBlock(int32_t block);
+
+// Holds block 0's range of the current file for the time of a public
+// operation: BlockSize bytes, or the first length bytes (open and close lock
+// the first 512). What the operation writes meanwhile is one change
+// (file_change.h). Finish ends the hold with the operation's status: a
+// failure rolls back what it wrote, the outermost hold commits a success; it
+// returns the status, or the commit's failure. A hold that is not finished
+// ends as a failed one.
+class HeaderHold {
+ public:
+  explicit HeaderHold(int32_t wait = kWaitForever, int32_t length = 0);
+  ~HeaderHold();
+  HeaderHold(const HeaderHold&) = delete;
+  HeaderHold& operator=(const HeaderHold&) = delete;
+
+  // 0 when the range is held, else why not (the lock routine's status, or
+  // the failure of rolling back a hot journal).
+  int16_t status() const { return status_; }
+  // Whether it was the lock itself that was not obtained.
+  bool lock_refused() const { return lock_refused_; }
+  int16_t Finish(int16_t status);
+
+ private:
+  int32_t length_;
+  int16_t status_;
+  bool held_;
+  bool lock_refused_;
+};
 
 }  // namespace cardora::isam::core

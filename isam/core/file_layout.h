@@ -15,6 +15,7 @@
 //     offset 2 (what the link means depends on the block kind).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -114,6 +115,17 @@ inline constexpr std::size_t kFieldDescriptors = 192;   // FieldDescriptors when
 // The part of block 0 that open and close read and rewrite (and lock).
 inline constexpr std::size_t kHeaderBytes = 512;
 }  // namespace file_header
+
+// A run of bytes of a block.
+struct ByteRange {
+  std::size_t offset;
+  std::size_t length;
+};
+// The header bytes the format keeps zero. The longs at 134 and 138 between
+// them are this engine's list of type 5 (kUnusedListHead, kUnusedListCount),
+// and everything from the end of the field descriptors kept in block 0 (or
+// from 192 when they are in field blocks) up to BlockSize is zero too.
+inline constexpr std::array<ByteRange, 3> kHeaderReservedRanges = {{{14, 2}, {80, 4}, {150, 42}}};
 
 // ---------------------------------------------------------------------------
 // FieldDescriptor: 48 bytes, in block 0 from offset 192 or in field blocks.
@@ -392,6 +404,38 @@ inline constexpr std::size_t kDataAdded = 22;      // long: grows by 4 with ever
 inline constexpr std::size_t kChainPosition = 26;  // word: groups before this one at creation
 inline constexpr std::size_t kSize = 32;
 }  // namespace duplicate_group
+
+// ---------------------------------------------------------------------------
+// Rollback journal: a file beside the database, named after it with
+// "-journal" appended. Before a change overwrites a 512-byte page of the
+// database, the page's original goes into the journal; the change commits by
+// deleting the journal. A journal that a program left behind (a hot journal)
+// puts the database back as it was before that change: every record's page
+// is written back and the file is cut to its length at the change's start.
+namespace journal {
+inline constexpr int32_t kPageSize = 512;
+inline constexpr std::array<uint8_t, 8> kMagic = {'C', 'a', 'r', 'd', 'o', 'r', 'a', 'J'};
+inline constexpr int32_t kFormatVersion = 1;
+// The header: the journal's first 512 bytes.
+inline constexpr std::size_t kMagicAt = 0;  // 8 bytes, kMagic
+inline constexpr std::size_t kVersion = 8;  // long, kFormatVersion
+inline constexpr std::size_t kNonce = 12;   // long: this journal's number, in every record's CRC
+inline constexpr std::size_t kPageSizeAt = 16;  // long, kPageSize
+inline constexpr std::size_t kDatabaseLength =
+    20;  // long (unsigned): the database's length at the start
+inline constexpr std::size_t kOpenCount = 24;  // word: the header's OpenCount at the start
+inline constexpr std::size_t kHeaderCrc = 28;  // long: CRC-32 of bytes 0..27
+inline constexpr std::size_t kHeaderCovered = 28;
+inline constexpr std::size_t kHeaderSize = 512;
+// The records, one after the other from offset 512: a page's number, its
+// original bytes, and the CRC-32 of the two followed by the nonce. The first
+// record that is short or whose CRC does not match ends the journal.
+inline constexpr std::size_t kRecordPage = 0;   // long
+inline constexpr std::size_t kRecordImage = 4;  // kPageSize bytes
+inline constexpr std::size_t kRecordCrc = 516;  // long
+inline constexpr std::size_t kRecordSize = 520;
+}  // namespace journal
+inline constexpr char kJournalSuffix[] = "-journal";
 
 // ---------------------------------------------------------------------------
 // Block size choice for a new record file.

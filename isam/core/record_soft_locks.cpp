@@ -69,9 +69,13 @@ int16_t SoftUnlock(int32_t record_address) {
 
   const int64_t counter = CounterPosition(record_address);
   if (counter < 0) return kStatusOk;
-  int16_t count = 0;
-  int16_t status = ReadWordAt(counter, count);
+  int32_t mark = 0;
+  int16_t status = ReadLongAt(counter, mark);
   if (status != kStatusOk) return status;
+  // A slot that holds no record (its record went with a change that was
+  // rolled back) has no counter: its free mark stays.
+  if (mark == -1) return kStatusOk;
+  int16_t count = static_cast<int16_t>(mark & 0xFFFF);
   if (count <= 0) count = 1;
   return WriteWordAt(counter, count - 1);
 }

@@ -27,9 +27,11 @@ int16_t SoftUnlockAll() {
     const int16_t status = LockBlock(block, kWaitForever);
     if (status != kStatusOk) return status;
     const int64_t counter = RecordSlotPosition(record, block_size) + record_slot::kLockCount;
-    int16_t count = 0;
-    int16_t io = ReadWordAt(counter, count);
-    if (io == kStatusOk) io = WriteWordAt(counter, count <= 1 ? 0 : count - 1);
+    int32_t mark = 0;
+    int16_t io = ReadLongAt(counter, mark);
+    // A free slot has no counter to lower (its free mark stays).
+    const auto count = static_cast<int16_t>(mark & 0xFFFF);
+    if (io == kStatusOk && mark != -1) io = WriteWordAt(counter, count <= 1 ? 0 : count - 1);
     UnlockBlock(block);
     if (io != kStatusOk) return io;
   }

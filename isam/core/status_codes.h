@@ -78,8 +78,18 @@ inline constexpr int16_t kStatusPartialStop = -35;
 inline constexpr int16_t kStatusWrongNode = -36;
 // The record was changed by another program since this program read it.
 inline constexpr int16_t kStatusRecordChanged = -37;
-// The current record's key is no longer in the index.
+// The current record's key is no longer in the index; the current record is
+// not the record the cursor landed on any more (another program deleted it,
+// and its slot may hold another record now).
 inline constexpr int16_t kStatusKeyVanished = -38;
+// The file has reached its largest size: 65,535 blocks after the header.
+inline constexpr int16_t kStatusFileFull = -39;
+// The rollback journal cannot be made (or taken away) beside the database:
+// the database's directory must be writable for a change.
+inline constexpr int16_t kStatusJournalUnavailable = -40;
+// An interrupted change waits to be rolled back from its journal, and this
+// open of the file cannot do it (it only reads): nothing is read.
+inline constexpr int16_t kStatusHotJournal = -41;
 // No current record, no record definition, or an argument out of range.
 inline constexpr int16_t kStatusNoRecord = -254;
 // Soft locks: the record is not in the slot's soft-lock table; no free entry.
