@@ -61,6 +61,8 @@ class BtreeFile : public ::testing::Test {
     const int32_t bs = spec.block_size;
     std::vector<uint8_t> bytes(static_cast<size_t>(bs) * 2, 0);
     Put32(bytes, 6, bs);
+    // The tag every file of this engine carries.
+    std::memcpy(bytes.data() + 16, kVersionBanner, sizeof kVersionBanner - 1);
     int32_t record_length = 0;
     std::vector<int32_t> offsets;
     for (size_t f = 0; f < spec.field_lengths.size(); ++f) {

@@ -10,9 +10,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include "isam/core/engine_state.h"
 #include "isam/core/file_layout.h"
+#include "isam/core/rollback_journal.h"
+#include "isam/core/status_codes.h"
 #include "isam/services/crc32.h"
+#include "isam/services/file_services.h"
+#include "isam/services/lock_wait.h"
+#include "isam/services/services.h"
 #include "isam/services/typed_compare.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_locks.h"
 
 namespace cardora::isam::core {
 
@@ -135,6 +143,7 @@ class Checker {
   }
 
   bool CheckHeader();
+  void CheckHeaderBytes(const uint8_t* head);
   void CheckFieldBlocks();
   void CheckFreeList();
   void CheckDataBlocks();
@@ -238,7 +247,39 @@ bool Checker::CheckHeader() {
   if (storedGroups != 0 && storedGroups != groupsPerBlock_) {
     Note(0, "DupGroupsPerBlock " + std::to_string(storedGroups) + " is not BlockSize / 320");
   }
+  CheckHeaderBytes(head);
   return true;
+}
+
+void Checker::CheckHeaderBytes(const uint8_t* head) {
+  // The tag: what every other command compares before it opens the file.
+  const std::string& engine_tag = Engine().file_tag;
+  const std::string expected = TrimTrailing(
+      engine_tag.empty() ? std::string(kVersionBanner) : engine_tag.substr(0, kFileTagMaximum));
+  const char* tag = reinterpret_cast<const char*>(head + file_header::kFileTag);
+  std::size_t tagLength = 0;
+  while (tagLength < file_header::kFileTagLength && tag[tagLength] != '\0')
+    ++tagLength;
+  const std::string stored = TrimTrailing(std::string(tag, tagLength));
+  if (engine_tag != " " && stored != expected) {
+    Note(0, "the file's tag \"" + stored + "\" is not this engine's \"" + expected +
+                "\" (the engine refuses to open it)");
+  }
+  for (std::size_t i = tagLength; i < file_header::kFileTagLength; ++i) {
+    if (tag[i] != '\0') {
+      Note(0, "the bytes after the file's tag are not zero");
+      break;
+    }
+  }
+  for (const ByteRange& range : kHeaderReservedRanges) {
+    for (std::size_t i = range.offset; i < range.offset + range.length; ++i) {
+      if (head[i] != 0) {
+        Note(0, "reserved header bytes " + std::to_string(range.offset) + ".." +
+                    std::to_string(range.offset + range.length - 1) + " are not zero");
+        break;
+      }
+    }
+  }
 }
 
 void Checker::CheckFieldBlocks() {
@@ -248,6 +289,17 @@ void Checker::CheckFieldBlocks() {
   int32_t count = ReadLong(head, file_header::kFieldBlocksCount);
   int64_t lengthSum = 0;
   int32_t found = 0;
+  // Everything of block 0 after the header fields and the descriptors kept
+  // there is zero.
+  const int64_t inHeader = count == 0 && first == 0 ? fieldCount : 0;
+  for (int64_t i = static_cast<int64_t>(file_header::kFieldDescriptors) +
+                   static_cast<int64_t>(field_descriptor::kSize) * inHeader;
+       i < blockSize_; ++i) {
+    if (head[i] != 0) {
+      Note(0, "block 0 is not zero after its field descriptors (byte " + std::to_string(i) + ")");
+      break;
+    }
+  }
   if (count == 0 && first == 0) {
     if (fieldCount > (blockSize_ - 192) / 48) {
       Note(0, "more field descriptors than block 0 holds, and no field blocks");
@@ -926,17 +978,50 @@ void Checker::CheckOwnership() {
     int32_t block = static_cast<int32_t>(b);
     int16_t type = TypeOf(b);
     if (type == kBlockData) {
-      // A data block whose records were all deleted while it was off the
-      // FillStack is on neither list; the format allows it.
       int32_t records = 0;
       int32_t freeSlots = 0;
       CheckDataBlock(block, false, records, freeSlots);
-      if (records != 0) Note(block, "data block with records is not on the data block list");
+      Note(block, records != 0 ? "data block with records is not on the data block list"
+                               : "empty data block that no list holds (lost for new records)");
       continue;
     }
     Note(block, "block of type " + std::to_string(type) + " belongs to no structure");
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The header's lock, as a reader: writers hold it for every change, and the
+// engine's own readers for every read; released when it goes out of scope.
+class HeaderReadLock {
+ public:
+  explicit HeaderReadLock(int fd) : fd_(fd) {
+    if (!platform::host::HostRangeLocksSupported()) return;
+    for (;;) {
+      status_ = platform::host::HostLockRangeShared(fd_, 0, file_header::kHeaderBytes);
+      if (status_ != services::kStatusLockViolation) break;
+      if (services::LockAbortRequested()) {
+        status_ = kStatusLockWaitOver;
+        break;
+      }
+      platform::host::HostSleepMilliseconds(services::kLockRetryPauseMilliseconds);
+    }
+    held_ = status_ == kStatusOk;
+  }
+  ~HeaderReadLock() {
+    if (held_) platform::host::HostUnlockRange(fd_, 0, file_header::kHeaderBytes);
+  }
+  HeaderReadLock(const HeaderReadLock&) = delete;
+  HeaderReadLock& operator=(const HeaderReadLock&) = delete;
+  int16_t status() const { return status_; }
+
+ private:
+  int fd_;
+  int16_t status_ = kStatusOk;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -946,18 +1031,33 @@ int16_t IntegrityCheck(std::string_view path, IntegrityReport& report) {
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     report.findings.push_back({0, "the file cannot be opened for reading"});
-    return -4;
+    return kStatusCannotOpen;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  HeaderReadLock lock(fd);
+  if (lock.status() == kStatusLockWaitOver) {
+    report.findings.push_back({0, "the wait for the header lock was ended"});
+    return kStatusLockWaitOver;
+  }
+  // Under the lock no change is under way: a journal is one left behind.
+  if (JournalPresent(services::FileResolvedName(name))) {
+    report.findings.push_back(
+        {0, "a change was interrupted and waits to be rolled back from " +
+                JournalName(services::FileResolvedName(name)) +
+                " (any program that opens the file through the engine does that)"});
+    return kStatusHotJournal;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size < 512 || st.st_size > kMaxCheckedFileBytes) {
     report.findings.push_back({0, "the file is shorter than 512 bytes or too large to check"});
-    close(fd);
-    return -4;
+    return kStatusCannotOpen;
   }
   Checker checker(fd, st.st_size, report);
   checker.Run();
-  close(fd);
-  return 0;
+  return kStatusOk;
 }
 
 }  // namespace cardora::isam::core
