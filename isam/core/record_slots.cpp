@@ -72,9 +72,12 @@ int32_t RecordsInBuffer() {
 }
 
 // Starts a new data block for a new record: its slots chained as free in
-// increasing order, slot 0 taken. It becomes the only block on the
-// FillStack, unless slot 0 was its only slot: a full block is never on it.
-int16_t TakeNewBlock(int32_t& block, int32_t& slot_offset) {
+// increasing order, slot 0 taken. It goes on top of the FillStack, whose
+// rest (the blocks below, below_count of them) stays: a block dropped from
+// the stack while it still had free slots would be lost for new records and,
+// once emptied, belong to no list at all. A block whose only slot is slot 0
+// is full at once and never goes on the stack.
+int16_t TakeNewBlock(int32_t& block, int32_t& slot_offset, int32_t below, int32_t below_count) {
   int32_t fresh = 0;
   int16_t status = BlockAlloc(fresh);
   if (status != kStatusOk) return status;
@@ -108,7 +111,14 @@ int16_t TakeNewBlock(int32_t& block, int32_t& slot_offset) {
   }
   WriteLong(buffer, data_block::kFirstFreeSlot,
             slots > 1 ? SlotOffset(1, record_length) : kNoFreeSlot);
-  status = slots > 1 ? WriteFillStack(fresh, 1) : WriteFillStack(0, 0);
+  if (!BlockNumberValid(below) || below_count <= 0) {
+    below = 0;
+    below_count = 0;
+  }
+  WriteLong(buffer, data_block::kFillNext, slots > 1 ? below : 0);
+  status = slots > 1
+               ? WriteFillStack(fresh, below_count == INT32_MAX ? below_count : below_count + 1)
+               : WriteFillStack(below, below_count);
   if (status != kStatusOk) {
     UnlockBlock(fresh);
     return status;
@@ -154,11 +164,11 @@ int16_t SlotTake(int32_t& block, int32_t& slot_offset) {
   int32_t count = 0;
   int16_t status = ReadFillStack(top, count);
   if (status != kStatusOk) return status;
-  if (count <= 0 || !BlockNumberValid(top)) return TakeNewBlock(block, slot_offset);
+  if (count <= 0 || !BlockNumberValid(top)) return TakeNewBlock(block, slot_offset, 0, 0);
   // A top that another program holds longer than the lock wait is passed
-  // over for a new block.
+  // over for a new block, which goes on top of it.
   if (LockBlock(top, services::IsamGetLockWait()) != kStatusOk) {
-    return TakeNewBlock(block, slot_offset);
+    return TakeNewBlock(block, slot_offset, top, count);
   }
   status = BlockIo(top, 1, kLockNone);
   uint8_t* buffer = BlockBuffer();
@@ -171,8 +181,10 @@ int16_t SlotTake(int32_t& block, int32_t& slot_offset) {
   }
   const int32_t first_free = ReadLong(buffer, data_block::kFirstFreeSlot);
   if (first_free == kNoFreeSlot) {
+    // A full block has no place on the stack: the new block replaces it.
+    const int32_t fill_next = ReadLong(buffer, data_block::kFillNext);
     UnlockBlock(top);
-    return TakeNewBlock(block, slot_offset);
+    return TakeNewBlock(block, slot_offset, fill_next, count - 1);
   }
   // A chain that leaves the slots, or names a slot in use, would hand out a
   // record's slot a second time.
