@@ -1,28 +1,35 @@
-// Whether the current record was reached through an index entry: its
-// address is kept in the slot's FileState (its reserved bytes at 40). A read
-// of that record checks the record's key against the entry's key at the
-// cursor's leaf position while the index is unchanged, so that an entry that
-// names a slot now holding another record gives a status instead of that
-// record's data.
+// What the cursor landed on when a move made a record current (the slot's
+// Landing, engine_state.h), so that the operations on "the current record"
+// act only on that record: when another program deleted it since, and its
+// slot may hold another record by now, they give -38 instead.
 #pragma once
 
 #include <cstdint>
 
 namespace cardora::isam {
 
-// In the working FileState: the record the cursor landed on.
-void LandingSet(int32_t record_address);
-// Forgets it (moves in physical order, adds, updates, reads by address).
+// After a move through the current index: the record was reached through
+// the entry whose key is key (KeyLength bytes).
+void LandingSet(int32_t record_address, const uint8_t* key);
+// After a move in physical order: the record's slot held crc (its CRC-32).
+void LandingSetPhysical(int32_t record_address, uint32_t crc);
+// Forgets it (adds, updates, reads by address, moves that find nothing).
 void LandingClear();
-// 0 when nothing is remembered for the current record, when the index has
-// changed since, or when record (as read) has the key of the entry at the
-// cursor's leaf position; -38 otherwise. Needs the current index selected
-// (its segments loaded) when something is remembered.
-int16_t LandingCheck(const uint8_t* record);
 // Whether something is remembered for the current record.
 bool LandingHeld();
-// After a move to the first or last key: the current record was reached
-// through the index when the cursor holds a leaf position.
+// After a move to the first or last key: the entry at the cursor's leaf
+// position, when it holds one.
 void LandingFromCursor();
+// The key remembered for the current record, or nullptr (none, or one
+// remembered in physical order).
+const uint8_t* LandingKey();
+// 0 when nothing is remembered for the current record, or when record (its
+// data as read; crc the CRC-32 its slot holds) is the record the cursor
+// landed on; -38 otherwise. Through an index the record must carry the key
+// it was found under (as the index compares keys: the index must be
+// selected); in physical order its slot must hold the CRC it held then,
+// unless changed_allowed (a read takes the record as another program left
+// it).
+int16_t LandingCheck(const uint8_t* record, uint32_t crc, bool changed_allowed);
 
 }  // namespace cardora::isam

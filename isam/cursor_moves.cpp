@@ -94,10 +94,13 @@ int16_t FirstOrLast(int16_t slot, bool last) {
   SlotTable* table = SlotOf(slot);
   const std::string current =
       table != nullptr ? CursorState::FromBytes(table->cursor_state).IndexName() : std::string();
-  int16_t status = FileSelect(slot, current, false, false);
+  int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  status = FileSelect(slot, current, false, false);
+  if (status != kStatusOk) return hold.Finish(status);
 
-  if (LockBlock(0, kWaitForever) != kStatusOk) return kStatusLockFailed;
   int32_t address = 0;
   // Key order is walked by the tree; physical order by the data block list.
   status = current.empty() ? PhysicalEnd(last, address) : TreeFirstLast(last, address);
@@ -111,13 +114,17 @@ int16_t FirstOrLast(int16_t slot, bool last) {
     state.end_of_file = address == 0 ? kTrue : kFalse;
     if (current.empty()) {
       LandingClear();
+      if (address != 0) {
+        LandingSetPhysical(address,
+                           static_cast<uint32_t>(ReadLong(
+                               BlockBuffer(), RecordAddressOffset(address) + record_slot::kCrc)));
+      }
     } else {
       LandingFromCursor();
     }
     FileSave();
   }
-  UnlockBlock(0);
-  return status;
+  return hold.Finish(status);
 }
 
 }  // namespace
@@ -131,11 +138,18 @@ int16_t IsamSelectIndex(int16_t slot, const std::string& index_name) {
   const std::string current = CursorState::FromBytes(table.cursor_state).IndexName();
   const std::string wanted = TrimTrailing(index_name);
   const bool same = NamesEqual(current, wanted);
-  if (!same && !current.empty()) LookUpAndCount(current, -1);
-  if (!wanted.empty()) {
-    // Selecting the index that is already current does not count its user
-    // again.
-    status = LookUpAndCount(wanted, same ? 0 : +1);
+  {
+    HeaderHold hold;
+    if (hold.status() != kStatusOk) return hold.status();
+    if (!same && !current.empty()) LookUpAndCount(current, -1);
+    if (!wanted.empty()) {
+      // Selecting the index that is already current does not count its user
+      // again.
+      status = LookUpAndCount(wanted, same ? 0 : +1);
+    }
+    // The old index has one user less whether or not the new one is found.
+    const int16_t committed = hold.Finish(kStatusOk);
+    if (status == kStatusOk) status = committed;
   }
   engine.index_name.clear();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/soft_locks.h"
@@ -14,6 +15,7 @@
 #include "isam/services/memory_services.h"
 #include "isam/services/range_locks.h"
 #include "isam/services/services.h"
+#include "isam/unpublished_file.h"
 
 namespace cardora::isam {
 
@@ -85,15 +87,22 @@ bool HeaderSizesValid(const uint8_t* header) {
   return record_length >= 0 && record_length <= block_size - kOverhead;
 }
 
-int16_t HeaderLock(int32_t wait) {
-  return LockFileRange(0, kHeaderBytes, wait) == kStatusOk ? kStatusOk : kStatusLockFailed;
-}
-void HeaderUnlock() {
-  UnlockFileRange(0, kHeaderBytes);
+// What an open found, for the slot it claims once the header is written.
+struct Opened {
+  FileState state;
+  int16_t slot = 0;
+};
+
+// The status of taking the header's range for open and close: a lock that
+// was not obtained is -8; a hot journal that could not be rolled back says
+// why.
+int16_t HeaderHoldStatus(const HeaderHold& hold) {
+  return hold.lock_refused() ? kStatusLockFailed : hold.status();
 }
 
-// Open, from the moment the file is open and its header locked.
-int16_t OpenLockedFile(const std::string& file_name, int16_t& slot) {
+// Open, from the moment the file is open and its header locked: reads and
+// checks the header and counts this program as an opener.
+int16_t OpenLockedFile(int16_t wanted_slot, Opened& opened) {
   EngineGlobals& engine = Engine();
   uint8_t* header = BlockBuffer();
   if (header == nullptr) return kStatusNoRecord;
@@ -148,6 +157,7 @@ int16_t OpenLockedFile(const std::string& file_name, int16_t& slot) {
   }
   if (status != kStatusOk) return status;
 
+  int16_t slot = wanted_slot;
   if (slot <= 0) {
     for (int16_t candidate = 1; candidate <= engine.max_files; ++candidate) {
       if (!SlotOf(candidate)->IsOpen()) {
@@ -161,18 +171,26 @@ int16_t OpenLockedFile(const std::string& file_name, int16_t& slot) {
   open_count = open_count < 0 ? 1 : static_cast<int16_t>(std::min<int32_t>(open_count + 1, 32767));
   status = WriteWordAt(file_header::kOpenCount, open_count);
   if (status != kStatusOk) return status;
+  opened.state = state;
+  opened.slot = slot;
+  return kStatusOk;
+}
 
-  SlotTable& table = *SlotOf(slot);
+// The slot becomes the file's once its header says it is open.
+void SlotClaim(const std::string& file_name, const Opened& opened) {
+  EngineGlobals& engine = Engine();
+  SlotTable& table = *SlotOf(opened.slot);
   table = SlotTable();
   table.file_state = FileState().ToBytes();
-  WriteWord(table.file_state.data(), FileState::kHandleOffset, state.handle);
+  WriteWord(table.file_state.data(), FileState::kHandleOffset, opened.state.handle);
   table.file_name = file_name;
   ++engine.open_count;
-  engine.current_slot = slot;
-  engine.file_state = state;
+  engine.current_slot = opened.slot;
+  engine.file_state = opened.state;
   engine.cursor_state = CursorState();
+  engine.landing = Landing();
   engine.index_name.clear();
-  return kStatusOk;
+  ChangesSlotSet(opened.state.handle, opened.slot);
 }
 
 }  // namespace
@@ -186,7 +204,10 @@ int16_t IsamInit(int16_t slot_count) {
     // A slot whose close failed still holds its file: the restart forgets
     // the slot, so its handle goes too.
     for (const SlotTable& table : engine.slots) {
-      if (table.IsOpen()) services::FileClose(FileState::FromBytes(table.file_state).handle);
+      if (!table.IsOpen()) continue;
+      const int16_t handle = FileState::FromBytes(table.file_state).handle;
+      ChangesDetach(handle);
+      services::FileClose(handle);
     }
     FreeWorkBuffers();
   } else if (engine.file_tag.empty()) {
@@ -235,7 +256,11 @@ std::string IsamVersionBanner() {
   return kVersionBanner;
 }
 
-int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
+namespace {
+
+// IsamOpen, with the file followed as the journal says (journaled false: a
+// file that no other program can see yet).
+int16_t OpenFile(const std::string& file_name, int16_t& slot, bool journaled) {
   EngineGlobals& engine = Engine();
   if (engine.engine_state == kEngineNeverStarted) {
     const int16_t status = IsamAutoInit();
@@ -264,13 +289,20 @@ int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
   engine.current_slot = 0;
   engine.file_state = FileState();
   engine.file_state.handle = handle;
+  ChangesAttach(handle, file_name, journaled);
 
-  status = HeaderLock(kWaitForever);
-  if (status == kStatusOk) {
-    status = OpenLockedFile(file_name, slot);
-    HeaderUnlock();
+  Opened opened;
+  {
+    HeaderHold hold(kWaitForever, kHeaderBytes);
+    status = HeaderHoldStatus(hold);
+    if (status == kStatusOk) status = OpenLockedFile(slot, opened);
+    status = hold.Finish(status);
   }
-  if (status != kStatusOk) {
+  if (status == kStatusOk) {
+    SlotClaim(file_name, opened);
+    slot = opened.slot;
+  } else {
+    ChangesDetach(handle);
     services::FileClose(handle);
     engine.file_state = previous_state;
     engine.cursor_state = previous_cursor;
@@ -282,31 +314,47 @@ int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
   status = IsamSelectIndex(slot, "");
   if (status != kStatusOk) {
     // A file whose records cannot be walked is not left open half-way.
-    const int16_t opened = slot;
-    IsamClose(opened);
+    const int16_t opened_slot = slot;
+    IsamClose(opened_slot);
     slot = wanted_slot;
   }
   return status;
+}
+
+}  // namespace
+
+int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
+  return OpenFile(file_name, slot, true);
+}
+
+int16_t OpenUnpublished(const std::string& file_name, int16_t& slot) {
+  return OpenFile(file_name, slot, false);
 }
 
 int16_t IsamClose(int16_t slot) {
   EngineGlobals& engine = Engine();
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  // A batch that was not committed ends with the file: it is rolled back.
+  if (ChangeBatchOpen()) IsamBatchRollBack(slot);
   IsamSelectIndex(slot, "");
   IsamUnlockAll(slot);
   status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
 
-  status = HeaderLock(kWaitForever);
-  if (status != kStatusOk) return status;
-  int16_t open_count = 0;
-  status = ReadWordAt(file_header::kOpenCount, open_count);
-  if (status == kStatusOk) {
-    status = WriteWordAt(file_header::kOpenCount, std::max<int32_t>(open_count - 1, 0));
+  {
+    HeaderHold hold(kWaitForever, kHeaderBytes);
+    status = HeaderHoldStatus(hold);
+    if (status != kStatusOk) return status;
+    int16_t open_count = 0;
+    status = ReadWordAt(file_header::kOpenCount, open_count);
+    if (status == kStatusOk) {
+      status = WriteWordAt(file_header::kOpenCount, std::max<int32_t>(open_count - 1, 0));
+    }
+    status = hold.Finish(status);
   }
-  HeaderUnlock();
   if (status != kStatusOk) return status;
+  ChangesDetach(engine.file_state.handle);
   services::FileClose(engine.file_state.handle);
 
   SlotTable& table = *SlotOf(slot);
@@ -333,7 +381,11 @@ void IsamCloseAll() {
 int16_t IsamUnlockAll(int16_t slot) {
   const int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
-  return SoftUnlockAll();
+  // Soft locks change under block 0's range like everything else, so that
+  // no change of another program is under way meanwhile.
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  return hold.Finish(SoftUnlockAll());
 }
 
 }  // namespace cardora::isam

@@ -9,12 +9,24 @@
 //
 // Several programs may share one database file; byte-range locks on the file
 // keep them apart and are always released before an operation returns.
+//
+// Every operation that changes a file changes it whole or not at all: a
+// failure on the way, a program killed in the middle, a full disk or a
+// failing one leave the file as it was before the operation. The originals
+// of what a change overwrites go first into a rollback journal beside the
+// file (its name with "-journal" appended), so the database's directory must
+// be writable for changes (-40 otherwise). The next program that finds a
+// journal its maker left behind puts the file back from it before it reads
+// anything. How hard each change is forced to disk is the durability level
+// (IsamSetDurability, or the setting CARDORA_SYNC). Several operations may
+// be made one change (a batch); other programs wait meanwhile.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "isam/core/durability.h"
 #include "isam/core/field_def.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/lock_wait.h"
@@ -24,6 +36,9 @@ namespace cardora::isam {
 // The status codes and the field definition of the engine.
 using namespace core::status_words;
 using core::FieldDef;
+using core::kDurabilityFull;
+using core::kDurabilityNormal;
+using core::kDurabilityOff;
 
 // Byte-range locks with wait and the engine-wide LockWait (in ticks).
 using services::IsamGetLockWait;
@@ -193,6 +208,58 @@ int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t opt
 // Removes an index and its blocks. -23 no such index, -12 while a cursor
 // (of any program) has it selected.
 int16_t IsamDropIndex(int16_t slot, const std::string& index_name);
+
+// One index of IsamCreateDatabase, as IsamCreateIndex takes it.
+struct IndexDef {
+  std::string name;
+  int16_t option = 0;  // 0: several records may have equal keys
+  std::vector<std::string> key_fields;
+};
+// IsamCreate and IsamCreateIndex for every index, in one step: the file gets
+// its name only once it is complete (it is made under a private name beside
+// it), so a failure, or a program killed on the way, leaves no file of that
+// name (and other programs never see it half made). Statuses as
+// IsamCreate's and IsamCreateIndex's; on success the file is open in slot.
+// (IsamCreate alone is made whole the same way.)
+int16_t IsamCreateDatabase(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                           std::vector<FieldDef>& fields, int16_t index_capacity,
+                           const std::vector<IndexDef>& indexes, int16_t& slot);
+
+// ---------------------------------------------------------------------------
+// Durability and batches.
+
+// How hard every change is forced to disk, for the whole engine:
+// kDurabilityFull (the default): the journal (and, once, its directory) is
+// forced before the file is written and the file before the change
+// commits, so a change survives a power loss whole or not at all;
+// kDurabilityNormal: the same without forcing, safe when a program dies but
+// not when the power goes; kDurabilityOff: no journal. The level in force at
+// the start is the setting CARDORA_SYNC ("full", "normal" or "off"), full
+// when it is absent or none of these. -254 for another level. Whatever the
+// level, every program rolls back a journal left behind that it finds.
+int16_t IsamSetDurability(int16_t level);
+int16_t IsamDurability();
+// The level a text names ("full", "normal", "off", in any case); false for
+// any other text.
+bool IsamDurabilityFromText(const std::string& text, int16_t& level);
+
+// A batch: every operation on the slot from IsamBatchBegin to
+// IsamBatchCommit is one change, made whole or not at all (also when the
+// program is killed meanwhile), and forced to disk once, at the commit. The
+// batch holds the file's header lock throughout: other programs wait for it
+// as for any lock (an import may keep them waiting a while). An operation of
+// the batch that fails leaves the batch as it was before that operation; a
+// batch that is rolled back, closed or never committed leaves the file as
+// before IsamBatchBegin, and the slot's cursor there too.
+//
+// IsamBatchBegin waits for the lock without limit (-27 when ended by Esc);
+// -254 when the slot has a batch open already; -40 when the journal cannot
+// be made (the directory is not writable). IsamBatchCommit and
+// IsamBatchRollBack: -254 without a batch open; a failed commit rolls the
+// batch back and gives the failure.
+int16_t IsamBatchBegin(int16_t slot);
+int16_t IsamBatchCommit(int16_t slot);
+int16_t IsamBatchRollBack(int16_t slot);
 
 // ---------------------------------------------------------------------------
 // Soft record locks.

@@ -308,7 +308,7 @@ void SetFound(const Place& place, int32_t counter) {
     cursor.group_next = place.group.next;
     cursor.group_chain_position = place.group.chain_position;
   }
-  LandingSet(place.record);
+  LandingSet(place.record, place.leaf.Key(place.position));
 }
 
 // Nothing found: no current record; the flags as the move says.
@@ -322,6 +322,27 @@ void SetNothing(bool beginning, bool end) {
   engine.cursor_state.ClearPosition();
   engine.cursor_state.change_counter_seen = kSearchAgain;
   LandingClear();
+}
+
+// The key the current record is found under in the current index: the key
+// the cursor landed on when it remembers one (so that a record that took
+// the slot since is not taken for it: its pair is not in the index, -38),
+// else the record's own key.
+int16_t CurrentKey(std::vector<uint8_t>& key) {
+  const int32_t length = WorkingIndexParams().key_length;
+  if (const uint8_t* landed = LandingKey()) {
+    key.assign(landed, landed + length);
+    return kStatusOk;
+  }
+  const EngineGlobals& engine = Engine();
+  std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
+  int16_t status = RecordRead(engine.file_state.current_record, record.data(), 1);
+  // A current record whose slot is free now is gone.
+  if (status == kStatusNoRecord) status = kStatusKeyVanished;
+  if (status != kStatusOk) return status;
+  key.assign(static_cast<std::size_t>(length), 0);
+  KeyBuild(record.data(), key.data());
+  return kStatusOk;
 }
 
 // The key search behind IsamFind (modes 0-4) and the steps through an index
@@ -343,11 +364,8 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
   const bool remembered =
       step_mode && cursor.leaf_block != 0 && cursor.change_counter_seen == counter;
   if (step_mode && !remembered) {
-    std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
-    status = RecordRead(engine.file_state.current_record, record.data(), 1);
+    status = CurrentKey(own_key);
     if (status != kStatusOk) return status;
-    own_key.assign(static_cast<std::size_t>(WorkingIndexParams().key_length), 0);
-    KeyBuild(record.data(), own_key.data());
   }
 
   status = IndexEntryLock();
@@ -379,12 +397,9 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
     status = remembered ? FromCursor(place) : Locate(own_key.data(), current, place);
     if (remembered && (status != kStatusOk || place.record != current)) {
       // A remembered place that does not hold the record: found again from
-      // the record's key.
-      std::vector<uint8_t> record(static_cast<std::size_t>(engine.file_state.record_length));
-      status = RecordRead(current, record.data(), 1);
+      // its key.
+      status = CurrentKey(own_key);
       if (status != kStatusOk) return status;
-      own_key.assign(static_cast<std::size_t>(WorkingIndexParams().key_length), 0);
-      KeyBuild(record.data(), own_key.data());
       place = Place();
       status = Locate(own_key.data(), current, place);
     }
@@ -479,6 +494,8 @@ int16_t PhysicalStep(bool forward) {
       ClearCursorWords(state);
       state.beginning_of_file = kFalse;
       state.end_of_file = kFalse;
+      LandingSetPhysical(state.current_record,
+                         static_cast<uint32_t>(ReadLong(buffer, found + record_slot::kCrc)));
       return kStatusOk;
     }
     const int32_t next = ReadLong(buffer, forward ? data_block::kNewer : data_block::kOlder);
@@ -488,6 +505,7 @@ int16_t PhysicalStep(bool forward) {
       ClearCursorWords(state);
       state.beginning_of_file = forward ? kFalse : kTrue;
       state.end_of_file = forward ? kTrue : kFalse;
+      LandingClear();
       return kStatusOk;
     }
     block = next;
@@ -503,21 +521,21 @@ std::string CurrentIndexOf(int16_t slot) {
 
 int16_t Move(int16_t slot, bool forward) {
   const std::string index = CurrentIndexOf(slot);
-  int16_t status = FileSelect(slot, index, false, false);
+  int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
   EngineGlobals& engine = Engine();
   if (engine.file_state.current_record == 0) return kStatusNoRecord;
-  status = LockBlock(0, kWaitForever);
-  if (status != kStatusOk) return status;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  status = FileSelect(slot, index, false, false);
+  if (status != kStatusOk) return hold.Finish(status);
   if (index.empty()) {
     status = PhysicalStep(forward);
-    LandingClear();
   } else {
     status = KeySearch(nullptr, forward ? kStepNext : kStepPrevious);
   }
   if (status == kStatusOk) FileSave();
-  UnlockBlock(0);
-  return status;
+  return hold.Finish(status);
 }
 
 }  // namespace
@@ -532,36 +550,29 @@ int16_t IsamPrev(int16_t slot) {
 
 int16_t IsamFind(int16_t slot, const void* key, int16_t mode) {
   const std::string index = CurrentIndexOf(slot);
-  int16_t status = FileSelect(slot, index, false, false);
+  int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
   if (index.empty() || key == nullptr || mode < kFindEqual || mode > kFindBelow) {
     return kStatusNoRecord;
   }
-  status = LockBlock(0, kWaitForever);
-  if (status != kStatusOk) return status;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  status = FileSelect(slot, index, false, false);
+  if (status != kStatusOk) return hold.Finish(status);
   std::vector<uint8_t> copy(static_cast<const uint8_t*>(key),
                             static_cast<const uint8_t*>(key) + WorkingIndexParams().key_length);
   status = KeySearch(copy.data(), mode);
   if (status == kStatusOk) FileSave();
-  UnlockBlock(0);
-  return status;
+  return hold.Finish(status);
 }
 
-int16_t IsamGoto(int16_t slot, int32_t record_address) {
-  const std::string index = CurrentIndexOf(slot);
-  int16_t status = FileSelect(slot, index, false, false);
-  if (status != kStatusOk) return status;
+namespace {
+
+// IsamGoto's walk to the record among the records of its key, with the
+// index selected and block 0's range held.
+int16_t GotoThroughIndex(int32_t record_address) {
   EngineGlobals& engine = Engine();
-  if (record_address == engine.file_state.current_record) return kStatusOk;
-  if (index.empty()) {
-    engine.file_state.current_record = record_address;
-    ClearCursorWords(engine.file_state);
-    engine.file_state.beginning_of_file = kFalse;
-    engine.file_state.end_of_file = kFalse;
-    LandingClear();
-    FileSave();
-    return kStatusOk;
-  }
+  int16_t status = kStatusOk;
   // The record's own key, then its place among the records of that key; on
   // any failure the cursor stays where it was.
   std::vector<uint8_t> record(
@@ -570,8 +581,6 @@ int16_t IsamGoto(int16_t slot, int32_t record_address) {
   if (status != kStatusOk) return status;
   std::vector<uint8_t> key(static_cast<std::size_t>(std::max(WorkingIndexParams().key_length, 1)));
   KeyBuild(record.data(), key.data());
-  status = LockBlock(0, kWaitForever);
-  if (status != kStatusOk) return status;
   int32_t counter = 0;
   status = IndexEntryLock();
   if (status == kStatusOk) {
@@ -587,8 +596,31 @@ int16_t IsamGoto(int16_t slot, int32_t record_address) {
     }
     IndexEntryUnlock();
   }
-  UnlockBlock(0);
   return status;
+}
+
+}  // namespace
+
+int16_t IsamGoto(int16_t slot, int32_t record_address) {
+  const std::string index = CurrentIndexOf(slot);
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  EngineGlobals& engine = Engine();
+  if (record_address == engine.file_state.current_record) return kStatusOk;
+  if (index.empty()) {
+    engine.file_state.current_record = record_address;
+    ClearCursorWords(engine.file_state);
+    engine.file_state.beginning_of_file = kFalse;
+    engine.file_state.end_of_file = kFalse;
+    LandingClear();
+    FileSave();
+    return kStatusOk;
+  }
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  status = FileSelect(slot, index, false, false);
+  if (status != kStatusOk) return hold.Finish(status);
+  return hold.Finish(GotoThroughIndex(record_address));
 }
 
 int16_t IsamEof(int16_t slot) {
@@ -605,62 +637,73 @@ int16_t IsamBof(int16_t slot) {
 
 int32_t IsamRecordCount(int16_t slot) {
   if (FileSelect(slot, "", false, false) != kStatusOk) return 0;
-  if (LockBlock(0, kWaitForever) != kStatusOk) return 0;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return 0;
   int32_t count = 0;
   if (ReadLongAt(file_header::kRecordCount, count) != kStatusOk) count = 0;
-  UnlockBlock(0);
+  hold.Finish(kStatusOk);
   return count;
 }
 
 // ---------------------------------------------------------------------------
 
-namespace {
-constexpr std::size_t kLandingRecord = 4;
-}  // namespace
+void LandingSet(int32_t record_address, const uint8_t* key) {
+  Landing& landing = Engine().landing;
+  landing = Landing();
+  landing.record = record_address;
+  const int32_t length = WorkingIndexParams().key_length;
+  if (key != nullptr && length > 0) landing.key.assign(key, key + length);
+}
 
-void LandingSet(int32_t record_address) {
-  WriteLong(Engine().file_state.reserved40.data(), kLandingRecord, record_address);
+void LandingSetPhysical(int32_t record_address, uint32_t crc) {
+  Landing& landing = Engine().landing;
+  landing = Landing();
+  landing.record = record_address;
+  landing.physical = true;
+  landing.crc = crc;
 }
 
 void LandingClear() {
-  Engine().file_state.reserved40.fill(0);
+  Engine().landing = Landing();
 }
 
 bool LandingHeld() {
-  const FileState& state = Engine().file_state;
-  const int32_t record = ReadLong(state.reserved40.data(), kLandingRecord);
-  return record != 0 && record == state.current_record;
+  const Landing& landing = Engine().landing;
+  return landing.record != 0 && landing.record == Engine().file_state.current_record;
+}
+
+const uint8_t* LandingKey() {
+  const Landing& landing = Engine().landing;
+  return LandingHeld() && !landing.physical && !landing.key.empty() ? landing.key.data() : nullptr;
 }
 
 void LandingFromCursor() {
   LandingClear();
   const EngineGlobals& engine = Engine();
-  if (engine.file_state.current_record != 0 && engine.cursor_state.leaf_block != 0) {
-    LandingSet(engine.file_state.current_record);
-  }
-}
-
-int16_t LandingCheck(const uint8_t* record) {
-  if (!LandingHeld() || Engine().index_name.empty()) return kStatusOk;
-  const EngineGlobals& engine = Engine();
   const CursorState& cursor = engine.cursor_state;
-  const int32_t key_length = WorkingIndexParams().key_length;
-  if (key_length <= 0 || WorkingIndexParams().entry_address == 0) return kStatusOk;
-  // Only while the index is as it was when the cursor landed does the
-  // cursor's leaf position still name the entry it landed on.
-  int32_t counter = 0;
-  if (EntryChangeCounter(counter) != kStatusOk || counter != cursor.change_counter_seen) {
-    return kStatusOk;
-  }
+  if (engine.file_state.current_record == 0 || cursor.leaf_block == 0) return;
   Leaf leaf;
   if (LeafLoad(cursor.leaf_block, leaf) != kStatusOk || cursor.leaf_position < 1 ||
       cursor.leaf_position > leaf.key_count) {
-    return kStatusKeyVanished;
+    return;
+  }
+  LandingSet(engine.file_state.current_record, leaf.Key(cursor.leaf_position));
+}
+
+int16_t LandingCheck(const uint8_t* record, uint32_t crc, bool changed_allowed) {
+  if (!LandingHeld()) return kStatusOk;
+  const Landing& landing = Engine().landing;
+  if (landing.physical) {
+    return changed_allowed || crc == landing.crc ? kStatusOk : kStatusKeyVanished;
+  }
+  const int32_t key_length = WorkingIndexParams().key_length;
+  if (Engine().index_name.empty() || key_length <= 0 ||
+      landing.key.size() != static_cast<std::size_t>(key_length)) {
+    return kStatusOk;
   }
   std::vector<uint8_t> key(static_cast<std::size_t>(key_length));
   KeyBuild(record, key.data());
-  return KeyCompare(key.data(), leaf.Key(cursor.leaf_position)) == 0 ? kStatusOk
-                                                                     : kStatusKeyVanished;
+  return KeyCompare(key.data(), landing.key.data()) == 0 ? kStatusOk : kStatusKeyVanished;
 }
 
 }  // namespace cardora::isam

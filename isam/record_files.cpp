@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "isam/core/btree_delete.h"
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_build.h"
@@ -15,6 +17,7 @@
 #include "isam/isam.h"
 #include "isam/services/file_services.h"
 #include "isam/services/memory_services.h"
+#include "isam/unpublished_file.h"
 
 namespace cardora::isam {
 
@@ -149,9 +152,7 @@ int16_t BuildNewFile(int32_t block_size, int32_t initial_size, const std::vector
     const int32_t blocks = initial_size / block_size;
     // The file first reaches the initial size; then every block after the
     // header is free, block 1 included (it would belong to nothing else).
-    status = services::FileSeek(engine.file_state.handle, initial_size);
-    int32_t none = 0;
-    if (status == kStatusOk) status = services::FileWrite(engine.file_state.handle, header, none);
+    status = FileSetLength(initial_size);
     for (int32_t n = blocks; status == kStatusOk && n >= 1; --n)
       status = BlockFree(n);
     if (status != kStatusOk) return status;
@@ -258,10 +259,14 @@ int16_t WriteIndexEntry(const std::string& name, int16_t option,
   return finish(status);
 }
 
-}  // namespace
+constexpr int16_t kDosFileExists = 80;
 
-int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
-                   std::vector<FieldDef>& fields, int16_t index_capacity, int16_t& slot) {
+// The file and every index of it, made under a private name and given its
+// own name only when all is done: a failure, or a program that dies on the
+// way, leaves no file of that name.
+int16_t CreateWhole(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                    std::vector<FieldDef>& fields, int16_t index_capacity,
+                    const std::vector<IndexDef>& indexes, int16_t& slot) {
   if (block_size > 0)
     block_size = (block_size + kBlockSizeUnit - 1) / kBlockSizeUnit * kBlockSizeUnit;
   if (file_name.empty()) return kStatusCannotOpen;
@@ -290,9 +295,14 @@ int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& i
     initial_size = static_cast<int32_t>(rounded);
   }
 
+  const std::string private_name = UnpublishedName(file_name);
+  const int16_t wanted_slot = slot;
   int16_t opened = slot;
-  status = IsamOpen(file_name, opened);
-  if (status != kStatusOk) return status;
+  status = OpenUnpublished(private_name, opened);
+  if (status != kStatusOk) {
+    services::FileDelete(private_name);
+    return status;
+  }
   slot = opened;
   status = FileSelect(slot, "", false, false);
   if (status == kStatusOk) {
@@ -305,15 +315,61 @@ int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& i
       UnlockFileRange(0, chosen);
     }
   }
+  for (std::size_t i = 0; status == kStatusOk && i < indexes.size(); ++i) {
+    status = IsamCreateIndex(slot, indexes[i].name, indexes[i].option, indexes[i].key_fields);
+  }
+  if (status == kStatusOk) status = Publish(slot, file_name);
   if (status != kStatusOk) {
     // No half-made file stays behind.
     IsamClose(slot);
-    services::FileDelete(file_name);
+    services::FileDelete(private_name);
+    slot = wanted_slot;
   }
   return status;
 }
 
-int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t option,
+}  // namespace
+
+std::string UnpublishedName(const std::string& file_name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device source;
+  std::string name = file_name + "-new-";
+  for (int i = 0; i < 6; ++i)
+    name += kLetters[source() % (sizeof kLetters - 1)];
+  return name;
+}
+
+int16_t Publish(int16_t slot, const std::string& file_name) {
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  SlotTable& table = *SlotOf(slot);
+  const int16_t handle = Engine().file_state.handle;
+  const bool forced = DurabilityLevel() == kDurabilityFull;
+  // The file is whole on the disk before any program can find it.
+  if (forced) status = services::FileCommit(handle);
+  if (status == kStatusOk) status = services::FileRenameNew(table.file_name, file_name);
+  if (status == kDosFileExists) return kStatusFileExists;
+  if (status != kStatusOk) return status;
+  if (forced) status = services::DirectoryCommit(file_name);
+  table.file_name = file_name;
+  ChangesRename(handle, file_name, true);
+  return status;
+}
+
+int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                   std::vector<FieldDef>& fields, int16_t index_capacity, int16_t& slot) {
+  return CreateWhole(file_name, block_size, initial_size, fields, index_capacity, {}, slot);
+}
+
+int16_t IsamCreateDatabase(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                           std::vector<FieldDef>& fields, int16_t index_capacity,
+                           const std::vector<IndexDef>& indexes, int16_t& slot) {
+  return CreateWhole(file_name, block_size, initial_size, fields, index_capacity, indexes, slot);
+}
+
+namespace {
+
+int16_t CreateIndexHeld(int16_t slot, const std::string& index_name, int16_t option,
                         const std::vector<std::string>& key_fields) {
   std::vector<std::string> names;
   for (const std::string& key : key_fields) {
@@ -361,8 +417,6 @@ int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t opt
     return kStatusDirectoryFull;
   }
 
-  status = LockBlock(0, kWaitForever);
-  if (status != kStatusOk) return status;
   int16_t write_lock = 0;
   status = ReadWordAt(file_header::kWriteLock, write_lock);
   if (status == kStatusOk && write_lock != 0) status = kStatusBusy;
@@ -373,27 +427,39 @@ int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t opt
     status = IndexBuild(slot, name);
     if (status != kStatusOk) {
       // An index that misses records must not stay: its blocks and its entry
-      // go again.
+      // go again (a journaled file rolls the whole change back as well).
       FileSelect(slot, "", false, false);
       IndexClear(name);
       IndexDrop(name);
     }
   }
-  UnlockBlock(0);
   FileSelect(slot, "", false, false);
   return status;
 }
 
+}  // namespace
+
+int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t option,
+                        const std::vector<std::string>& key_fields) {
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  // The definitions are read and the index made under one hold of block 0's
+  // range: one change.
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  return hold.Finish(CreateIndexHeld(slot, index_name, option, key_fields));
+}
+
 int16_t IsamDropIndex(int16_t slot, const std::string& index_name) {
-  int16_t status = FileSelect(slot, index_name, false, false);
+  int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  status = FileSelect(slot, index_name, false, false);
   const std::string name = TrimTrailing(index_name);
-  status = LockBlock(0, kWaitForever);
-  if (status != kStatusOk) return status;
-  status = IndexClear(name);
+  if (status == kStatusOk) status = IndexClear(name);
   if (status == kStatusOk) status = IndexDrop(name);
-  UnlockBlock(0);
-  return status;
+  return hold.Finish(status);
 }
 
 }  // namespace cardora::isam

@@ -1,6 +1,7 @@
 // Adding, updating, reading and deleting records, and releasing one soft
 // lock.
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -75,6 +76,32 @@ bool UpdateRefused(int16_t lock_count, int16_t lock_mode) {
   if (lock_mode == 0 || lock_mode == 5) return lock_count > 1;
   return lock_count != 0;
 }
+
+// A current record whose slot holds no record any more, or whose block is no
+// data block any more while the cursor remembers landing on it, is not the
+// record the cursor found: another program deleted it.
+int16_t GoneIsStale(int16_t status) {
+  if (status == kStatusNoRecord) return kStatusKeyVanished;
+  if (status == kStatusNotDataBlock && LandingHeld()) return kStatusKeyVanished;
+  return status;
+}
+
+// The slot's states, to put back when a change that moved them failed.
+struct SlotStates {
+  std::vector<uint8_t> file_state;
+  std::vector<uint8_t> cursor_state;
+  Landing landing;
+
+  static SlotStates Of(const SlotTable& table) {
+    return {table.file_state, table.cursor_state, table.landing};
+  }
+  void Into(int16_t slot) const {
+    SlotTable& table = *SlotOf(slot);
+    table.file_state = file_state;
+    table.cursor_state = cursor_state;
+    table.landing = landing;
+  }
+};
 
 void RetryPause() {
   std::this_thread::sleep_for(std::chrono::milliseconds(services::kLockRetryPauseMilliseconds));
@@ -153,43 +180,50 @@ int16_t AddLocked(int16_t slot, uint8_t* record, int16_t lock_mode) {
 }  // namespace
 
 int16_t IsamAdd(int16_t slot, void* buffer, int16_t lock_mode) {
-  int16_t status = FileSelect(slot, "", true, true);
+  int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  status = FileSelect(slot, "", true, true);
+  if (status != kStatusOk) return hold.Finish(status);
   if (RecordLength() <= 0 || buffer == nullptr || lock_mode < 0 || lock_mode > 5) {
-    return kStatusNoRecord;
+    return hold.Finish(kStatusNoRecord);
   }
-  status = LockBlock(0, kWaitForever);
-  if (status != kStatusOk) return status;
-  status = AddLocked(slot, static_cast<uint8_t*>(buffer), lock_mode);
-  UnlockBlock(0);
+  auto* record = static_cast<uint8_t*>(buffer);
+  const std::vector<uint8_t> given(record, record + RecordLength());
+  const SlotStates before = SlotStates::Of(*SlotOf(slot));
+  status = hold.Finish(AddLocked(slot, record, lock_mode));
+  if (status != kStatusOk) {
+    // Nothing was added: the caller's record and the cursor are as before
+    // (auto-numbers given back).
+    std::copy(given.begin(), given.end(), record);
+    before.Into(slot);
+    FileSelect(slot, "", false, false);
+  }
   return status;
 }
 
-int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
-  const std::string index = CurrentIndexOf(slot);
-  int16_t status = FileSelect(slot, index, true, false);
-  if (status != kStatusOk) return status;
+namespace {
+
+// One attempt of IsamUpdate, with block 0's range held and the slot selected
+// with its index. retry: another program's soft lock refused it, and the
+// caller waits and tries again.
+int16_t UpdateHeld(const uint8_t* fresh, int16_t lock_mode, bool& retry) {
+  retry = false;
   EngineGlobals& engine = Engine();
-  if (RecordLength() <= 0 || buffer == nullptr || lock_mode < 0 || lock_mode > 5) {
-    return kStatusNoRecord;
-  }
   const int32_t address = engine.file_state.current_record;
-  if (address == 0) return kStatusNoRecord;
   const int32_t block = RecordAddressBlock(address);
   const auto at = static_cast<std::size_t>(RecordAddressOffset(address));
-  const auto* fresh = static_cast<const uint8_t*>(buffer);
   const uint32_t fresh_crc = CrcOf(fresh);
-
-  for (;;) {
+  {
+    int16_t status = CheckWriteLock();
+    if (status != kStatusOk) return status;
+    // RecordBlockHold gives block 0's range back on a failure: it is taken
+    // once more for it, the operation's hold stays.
     status = LockBlock(0, kWaitForever);
     if (status != kStatusOk) return status;
-    status = CheckWriteLock();
-    if (status != kStatusOk) {
-      UnlockBlock(0);
-      return status;
-    }
     status = RecordBlockHold(address, lock_mode <= 2 ? kLockWaitAndKeep : kLockBoundedAndKeep);
-    if (status != kStatusOk) return status;
+    if (status != kStatusOk) return GoneIsStale(status);
     auto finish = [&](int16_t result) {
       UnlockBlock(block);
       UnlockBlock(0);
@@ -200,9 +234,8 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
     if (UpdateRefused(lock_count, lock_mode)) {
       if (lock_mode == 3 || lock_mode == 4) return finish(kStatusBusy);
       if (services::LockAbortRequested()) return finish(kStatusBusy);
-      finish(kStatusOk);
-      RetryPause();
-      continue;
+      retry = true;
+      return finish(kStatusOk);
     }
     const auto stored_crc = static_cast<uint32_t>(ReadLong(BlockBuffer(), at + record_slot::kCrc));
     if (engine.file_state.current_crc != 0 && stored_crc != engine.file_state.current_crc) {
@@ -210,7 +243,7 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
     }
     std::vector<uint8_t> old(stored_bytes, stored_bytes + RecordLength());
     if (CrcOf(old.data()) != stored_crc) return finish(kStatusBadCrc);
-    status = LandingCheck(old.data());
+    status = LandingCheck(old.data(), stored_crc, false);
     if (status != kStatusOk) return finish(status);
 
     if (std::memcmp(old.data(), fresh, static_cast<std::size_t>(RecordLength())) != 0) {
@@ -246,13 +279,46 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
   }
 }
 
-int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length) {
-  if (tail_length != nullptr) *tail_length = 0;
+}  // namespace
+
+int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
+  const std::string index = CurrentIndexOf(slot);
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (RecordLength() <= 0 || buffer == nullptr || lock_mode < 0 || lock_mode > 5) {
+    return kStatusNoRecord;
+  }
+  if (Engine().file_state.current_record == 0) return kStatusNoRecord;
+  const SlotStates before = SlotStates::Of(*SlotOf(slot));
+  for (;;) {
+    bool retry = false;
+    {
+      HeaderHold hold;
+      if (hold.status() != kStatusOk) return hold.status();
+      status = FileSelect(slot, index, true, false);
+      if (status == kStatusOk) {
+        status = UpdateHeld(static_cast<const uint8_t*>(buffer), lock_mode, retry);
+      }
+      status = hold.Finish(status);
+    }
+    if (status != kStatusOk) {
+      // The record stays as it was, and so does what this program knows of it.
+      before.Into(slot);
+      FileSelect(slot, "", false, false);
+      return status;
+    }
+    if (!retry) return kStatusOk;
+    RetryPause();
+  }
+}
+
+namespace {
+
+// IsamRead with block 0's range held.
+int16_t ReadHeld(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length) {
   EngineGlobals& engine = Engine();
   const int32_t address = engine.file_state.current_record;
-  if (address == 0 || buffer == nullptr) return kStatusNoRecord;
+  int16_t status = kStatusOk;
   if (RecordLength() > 0) {
     // A record reached through an index entry must carry that entry's key:
     // checked on a copy, so the caller never sees another record's data.
@@ -264,11 +330,12 @@ int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_le
       }
     }
     std::vector<uint8_t> record(static_cast<std::size_t>(RecordLength()));
-    status = RecordRead(address, record.data(), lock_mode);
-    if (status == kStatusOk && !engine.index_name.empty()) status = LandingCheck(record.data());
+    status = GoneIsStale(RecordRead(address, record.data(), lock_mode));
+    const uint32_t crc = status == kStatusOk ? CrcOf(record.data()) : 0;
+    if (status == kStatusOk) status = LandingCheck(record.data(), crc, true);
     if (status != kStatusOk) return status;
     std::memcpy(buffer, record.data(), record.size());
-    engine.file_state.current_crc = CrcOf(record.data());
+    engine.file_state.current_crc = crc;
   }
   FileSave();
 
@@ -290,37 +357,74 @@ int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_le
   return kStatusOk;
 }
 
+// The current record is the one the cursor found: its slot still holds a
+// record, it carries the key the cursor landed on (or, in physical order,
+// the CRC its slot held then), and, when this program read it, it is as
+// read. -38 or -37 otherwise. The slot is selected with its index.
+int16_t CurrentRecordFound() {
+  const FileState& state = Engine().file_state;
+  std::vector<uint8_t> record(static_cast<std::size_t>(std::max(RecordLength(), 1)));
+  int16_t status = GoneIsStale(RecordRead(state.current_record, record.data(), 1));
+  if (status != kStatusOk) return status;
+  const uint32_t crc = CrcOf(record.data());
+  status = LandingCheck(record.data(), crc, false);
+  if (status != kStatusOk) return status;
+  if (state.current_crc != 0 && crc != state.current_crc) return kStatusRecordChanged;
+  return kStatusOk;
+}
+
+// IsamDelete with block 0's range held: the place after the record is
+// found, then the record goes. The slot points at the record again after.
+int16_t DeleteHeld(int16_t slot, int16_t& move_status, SlotStates& after) {
+  const SlotStates before = SlotStates::Of(*SlotOf(slot));
+  move_status = IsamNext(slot);
+  after = SlotStates::Of(*SlotOf(slot));
+  before.Into(slot);
+  int16_t status = FileSelect(slot, CurrentIndexOf(slot), true, true);
+  if (status == kStatusOk && RecordLength() > 0) status = CurrentRecordFound();
+  if (status == kStatusOk) status = RecordDeleteCore(Engine().file_state.current_record);
+  return status;
+}
+
+}  // namespace
+
+int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length) {
+  if (tail_length != nullptr) *tail_length = 0;
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  if (Engine().file_state.current_record == 0 || buffer == nullptr) return kStatusNoRecord;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  return hold.Finish(ReadHeld(slot, buffer, lock_mode, tail_length));
+}
+
 int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t lock_mode) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
   if (buffer == nullptr) return kStatusNoRecord;
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
   status = RecordRead(record_address, static_cast<uint8_t*>(buffer), lock_mode);
-  if (status != kStatusOk) return status;
-  // The kept CRC is that of the record now current, so that an update of it
-  // is checked against what was read here.
-  MakeCurrent(record_address, CrcOf(static_cast<const uint8_t*>(buffer)));
-  FileSave();
-  return kStatusOk;
+  if (status == kStatusOk) {
+    // The kept CRC is that of the record now current, so that an update of
+    // it is checked against what was read here.
+    MakeCurrent(record_address, CrcOf(static_cast<const uint8_t*>(buffer)));
+    FileSave();
+  }
+  return hold.Finish(status);
 }
 
 int16_t IsamDelete(int16_t slot) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
-  SlotTable& table = *SlotOf(slot);
   if (Engine().file_state.current_record == 0) return kStatusNoRecord;
 
-  // The place after the record, found before the record goes.
-  const std::vector<uint8_t> file_state_before = table.file_state;
-  const std::vector<uint8_t> cursor_before = table.cursor_state;
-  const int16_t move_status = IsamNext(slot);
-  const std::vector<uint8_t> file_state_after = table.file_state;
-  const std::vector<uint8_t> cursor_after = table.cursor_state;
-  table.file_state = file_state_before;
-  table.cursor_state = cursor_before;
-
-  status = FileSelect(slot, "", true, true);
-  if (status == kStatusOk) {
-    status = RecordDeleteCore(Engine().file_state.current_record);
+  int16_t move_status = kStatusOk;
+  SlotStates after;
+  {
+    HeaderHold hold;
+    if (hold.status() != kStatusOk) return hold.status();
+    status = hold.Finish(DeleteHeld(slot, move_status, after));
   }
   EngineGlobals& engine = Engine();
   if (status != kStatusOk || move_status != kStatusOk) {
@@ -338,8 +442,7 @@ int16_t IsamDelete(int16_t slot) {
     }
     return status;
   }
-  table.file_state = file_state_after;
-  table.cursor_state = cursor_after;
+  after.Into(slot);
   return FileSelect(slot, "", false, false);
 }
 
@@ -357,7 +460,10 @@ int16_t IsamUnlockRecord(int16_t slot) {
   if (status != kStatusOk) return status;
   const int32_t address = Engine().file_state.current_record;
   if (address == 0) return kStatusNoRecord;
-  return SoftLockAfter(address, 5);
+  // Soft locks change under block 0's range like everything else.
+  HeaderHold hold;
+  if (hold.status() != kStatusOk) return hold.status();
+  return hold.Finish(SoftLockAfter(address, 5));
 }
 
 }  // namespace cardora::isam

@@ -399,7 +399,7 @@ TEST_F(RecordOperationsTest, ReadThroughAStaleEntryGivesAStatus) {
   struct Case {
     const char* key;
     int16_t status;
-  } cases[] = {{"cc", kStatusKeyVanished}, {"dd", kStatusNoRecord}};
+  } cases[] = {{"cc", kStatusKeyVanished}, {"dd", kStatusKeyVanished}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     std::vector<uint8_t> key = Card(c.key);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "isam/core/durability.h"
+
 #include "isam/core/field_def.h"
 
 namespace cardora::isam::core {
@@ -190,12 +192,6 @@ struct SlotTable {
   bool IsOpen() const { return file_state.size() >= FileState::kSize; }
 };
 
-// Durability levels of changes (file_change.h): no journal; a journal that
-// is not forced to disk (safe when a program dies, not when the power goes);
-// the journal and the database forced to disk at the right moments.
-inline constexpr int16_t kDurabilityOff = 0;
-inline constexpr int16_t kDurabilityNormal = 1;
-inline constexpr int16_t kDurabilityFull = 2;
 
 // 512 bytes of a database file as a change has made them, and the part of
 // them the change wrote ([first, end); empty while only read).
