@@ -8,6 +8,7 @@
 #include "isam/core/rollback_journal.h"
 #include "isam/core/status_codes.h"
 #include "isam/isam.h"
+#include "isam/services/file_services.h"
 
 namespace cardora::isam {
 
@@ -68,6 +69,10 @@ int16_t IsamBatchBegin(int16_t slot) {
   }
   found->second.batch_slot = *SlotOf(slot);
   return kStatusOk;
+}
+
+bool IsamJournalPresent(const std::string& file_name) {
+  return JournalPresent(services::FileResolvedName(file_name));
 }
 
 int16_t IsamBatchCommit(int16_t slot) {

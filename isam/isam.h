@@ -261,6 +261,11 @@ int16_t IsamBatchBegin(int16_t slot);
 int16_t IsamBatchCommit(int16_t slot);
 int16_t IsamBatchRollBack(int16_t slot);
 
+// Whether the rollback journal of the file exists: a change of it is under
+// way in some program, or one was interrupted and the next program that
+// opens the file rolls it back.
+bool IsamJournalPresent(const std::string& file_name);
+
 // ---------------------------------------------------------------------------
 // Soft record locks.
 

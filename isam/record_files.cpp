@@ -351,9 +351,15 @@ int16_t Publish(int16_t slot, const std::string& file_name) {
   if (status == kDosFileExists) return kStatusFileExists;
   if (status != kStatusOk) return status;
   if (forced) status = services::DirectoryCommit(file_name);
+  if (status != kStatusOk) {
+    // The name may not stay after a power loss: it is taken back, and the
+    // file goes with its private name as after any failure.
+    services::FileRenameNew(file_name, table.file_name);
+    return status;
+  }
   table.file_name = file_name;
   ChangesRename(handle, file_name, true);
-  return status;
+  return kStatusOk;
 }
 
 int16_t IsamCreate(const std::string& file_name, int32_t& block_size, int32_t& initial_size,

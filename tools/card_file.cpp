@@ -1,7 +1,6 @@
 #include "tools/card_file.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -48,24 +47,16 @@ int16_t CardFile::Create(const std::string& path) {
     field.length = line.length;
     fields.push_back(field);
   }
+  std::vector<isam::IndexDef> indexes;
+  for (const auto& index : *index_lines)
+    indexes.push_back({index.name, index.option, index.key_fields});
   int32_t block_size = app::kCardBlockSize;
   int32_t initial_size = app::kCardInitialSize;
   int16_t slot = 0;
-  int16_t status =
-      isam::IsamCreate(path, block_size, initial_size, fields, app::kCardIndexCapacity, slot);
-  if (status != 0) return status;
-  slot_ = slot;
-  for (const auto& index : *index_lines) {
-    status = isam::IsamCreateIndex(slot_, index.name, index.option, index.key_fields);
-    if (status != 0) {
-      // A card file without its index is of no use to the card program:
-      // take the half-made file away again.
-      Close();
-      ::unlink(path.c_str());
-      return status;
-    }
-  }
-  return 0;
+  const int16_t status = isam::IsamCreateDatabase(path, block_size, initial_size, fields,
+                                                  app::kCardIndexCapacity, indexes, slot);
+  if (status == 0) slot_ = slot;
+  return status;
 }
 
 int16_t CardFile::Open(const std::string& path) {
@@ -128,6 +119,18 @@ int32_t CardFile::CurrentAddress() const {
 
 int16_t CardFile::Goto(int32_t address) {
   return isam::IsamGoto(slot_, address);
+}
+
+int16_t CardFile::BatchBegin() {
+  return isam::IsamBatchBegin(slot_);
+}
+
+int16_t CardFile::BatchCommit() {
+  return isam::IsamBatchCommit(slot_);
+}
+
+int16_t CardFile::BatchRollBack() {
+  return isam::IsamBatchRollBack(slot_);
 }
 
 }  // namespace cardora::tools

@@ -15,6 +15,7 @@ inline constexpr int16_t kToolLockMode = 3;
 
 // Starts the engine for a tool: one slot, the lock wait when given (ticks,
 // clamped by the engine), and the abort check that ends unbounded waits.
+// The durability level is the engine's (the setting CARDORA_SYNC).
 int16_t StartEngine(int32_t lock_wait_ticks);
 
 // Asks every unbounded lock wait to end (from a signal handler: async-safe).
@@ -29,8 +30,8 @@ class CardFile {
   CardFile(const CardFile&) = delete;
   CardFile& operator=(const CardFile&) = delete;
 
-  // Creates a new card database with the card definition and its index, and
-  // leaves it open; a half-made file is removed.
+  // Creates a new card database with the card definition and its index, in
+  // one step (no file of that name is ever half made), and leaves it open.
   int16_t Create(const std::string& path);
   int16_t Open(const std::string& path);
   int16_t Close();
@@ -53,6 +54,11 @@ class CardFile {
   int32_t RecordCount();
   int32_t CurrentAddress() const;
   int16_t Goto(int32_t address);
+
+  // Several changes as one (other programs wait meanwhile).
+  int16_t BatchBegin();
+  int16_t BatchCommit();
+  int16_t BatchRollBack();
 
  private:
   int16_t slot_ = 0;

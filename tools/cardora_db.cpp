@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,14 +122,25 @@ std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& 
 }
 
 // The file must be a card database before the engine opens it: opening a
-// file that is not one would write to it.
+// file that is not one would write to it. A file with a journal beside it
+// was being changed when a program died: the engine's open rolls that back
+// first, and then the file is judged as it really is.
 std::optional<Failure> OpenCardDatabase(const std::string& path, CardFile& file) {
   DatabaseInfo info;
   if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
-  if (auto mismatch = CardDatabaseMismatch(info)) {
-    return Failure{path + " is not a card database: it " + *mismatch};
+  const bool interrupted = isam::IsamJournalPresent(path);
+  if (!interrupted) {
+    if (auto mismatch = CardDatabaseMismatch(info)) {
+      return Failure{path + " is not a card database: it " + *mismatch};
+    }
   }
   RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
+  if (interrupted) {
+    if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
+    if (auto mismatch = CardDatabaseMismatch(info)) {
+      return Failure{path + " is not a card database: it " + *mismatch};
+    }
+  }
   RETURN_IF_ENGINE_FAILS("cannot select the index \"id\" of " + path, file.SelectIdIndex(true));
   return std::nullopt;
 }
@@ -271,33 +283,29 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
   }
   CardFile file;
   if (auto failure = OpenCardDatabase(path, file)) return failure;
-  std::vector<int32_t> added;
+  // One batch: all the cards or none, even when the program is killed, and
+  // forced to disk once at the end.
+  RETURN_IF_ENGINE_FAILS("cannot import into " + path, file.BatchBegin());
   int16_t status = 0;
-  std::size_t done = 0;
-  for (; done < cards.size() && status == 0; ++done) {
-    if (AbortRequested()) {
-      status = isam::kStatusLockWaitOver;
-      break;
-    }
-    status = file.Add(cards[done]);
-    if (status == 0) added.push_back(file.CurrentAddress());
+  std::size_t card = 0;  // the card being added
+  for (; card < cards.size(); ++card) {
+    status = AbortRequested() ? isam::kStatusLockWaitOver : file.Add(cards[card]);
+    if (status != 0) break;
   }
   if (status != 0) {
-    // Take back what this import added, so that a failed import leaves the
-    // file as it was (as far as the engine lets us).
-    std::size_t removed = 0;
-    if (file.SelectIdIndex(false) == 0) {
-      for (auto it = added.rbegin(); it != added.rend(); ++it) {
-        if (file.Goto(*it) != 0 || file.Delete() != 0) break;
-        ++removed;
-      }
-    }
-    Failure failure = EngineFailure("cannot import card " + std::to_string(added.size() + 1) +
-                                        " of " + std::to_string(cards.size()) + " into " + path,
+    const int16_t rolled_back = file.BatchRollBack();
+    Failure failure = EngineFailure("cannot import card " + std::to_string(card + 1) + " of " +
+                                        std::to_string(cards.size()) + " into " + path,
                                     status);
-    if (removed != added.size()) {
-      failure.message += "; " + std::to_string(added.size() - removed) + " of its cards remain";
-    }
+    failure.message += rolled_back == 0
+                           ? "; nothing was imported"
+                           : "; the import could not be taken back: " + StatusText(rolled_back);
+    return failure;
+  }
+  status = file.BatchCommit();
+  if (status != 0) {
+    Failure failure = EngineFailure("cannot import into " + path, status);
+    failure.message += "; nothing was imported";
     return failure;
   }
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
@@ -306,11 +314,28 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
   return std::nullopt;
 }
 
+// "the card at address N (block B, offset O)", for a message.
+std::string CardAddressText(int32_t address) {
+  const auto bits = static_cast<uint32_t>(address);
+  return "the card at address " + std::to_string(bits) + " (block " + std::to_string(bits >> 16) +
+         ", offset " + std::to_string(bits & 0xFFFF) + ")";
+}
+
+// Whether a read failed because of that one card (its data, its slot or the
+// index entry that leads to it), so that the walk can go on past it.
+bool CardUnreadable(int16_t status) {
+  return status == isam::kStatusBadCrc || status == isam::kStatusNotDataBlock ||
+         status == isam::kStatusKeyVanished || status == isam::kStatusNoRecord;
+}
+
 // Calls `each` for every card in id order; cards with equal ids come in the
 // order of their exported picture name and text, so that an export does not
-// depend on the order the cards were added in.
+// depend on the order the cards were added in. A card that cannot be read is
+// passed over with a line on `err` naming it and why; the walk then fails at
+// its end, saying how many were passed over.
 template <typename Each>
-std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, Each each) {
+std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, std::ostream& err,
+                                   Each each) {
   std::vector<std::pair<CardText, app::CardRecord>> run;
   const auto flush = [&] {
     std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
@@ -322,16 +347,32 @@ std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, Each
       each(card.second);
     run.clear();
   };
+  std::size_t read = 0;
+  std::size_t skipped = 0;
   RETURN_IF_ENGINE_FAILS("cannot read " + path, file.First());
   while (file.OnCard()) {
     if (AbortRequested()) return Failure{"interrupted", kExitInterrupted};
     app::CardRecord record;
-    RETURN_IF_ENGINE_FAILS("cannot read a card of " + path, file.Read(record));
-    if (!run.empty() && !SameId(run.front().second.id, record.id)) flush();
-    run.emplace_back(CardTextFromRecord(record), record);
+    const int32_t address = file.CurrentAddress();
+    const int16_t status = file.Read(record);
+    if (status == 0) {
+      ++read;
+      if (!run.empty() && !SameId(run.front().second.id, record.id)) flush();
+      run.emplace_back(CardTextFromRecord(record), record);
+    } else if (CardUnreadable(status)) {
+      ++skipped;
+      PrintMessage(err, path + ": " + CardAddressText(address) +
+                            " cannot be read and is left out: " + StatusText(status));
+    } else {
+      return EngineFailure("cannot read a card of " + path, status);
+    }
     RETURN_IF_ENGINE_FAILS("cannot step to the next card of " + path, file.Next());
   }
   flush();
+  if (skipped != 0) {
+    return Failure{path + ": " + std::to_string(skipped) + " of " + std::to_string(read + skipped) +
+                   " cards could not be read (see above)"};
+  }
   return std::nullopt;
 }
 
@@ -357,7 +398,7 @@ std::optional<Failure> WriteOutput(const std::string& name, const std::string& d
   return std::nullopt;
 }
 
-std::optional<Failure> Export(const CommandLine& line, std::ostream& out) {
+std::optional<Failure> Export(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
   const std::string output = line.operands.size() > 1 ? line.operands[1] : "-";
   ExchangeFormat format;
@@ -367,42 +408,42 @@ std::optional<Failure> Export(const CommandLine& line, std::ostream& out) {
   std::string data;
   AppendExchangeHeader(data, format);
   VcardWriter vcards(DatabaseDirectory(path));
-  if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
-        if (format == ExchangeFormat::kVcard) {
-          vcards.Append(data, card);
-        } else {
-          AppendExchangeCard(data, format, card);
-        }
-      })) {
-    return failure;
-  }
+  auto skipped = ForEachCard(file, path, err, [&](const app::CardRecord& card) {
+    if (format == ExchangeFormat::kVcard) {
+      vcards.Append(data, card);
+    } else {
+      AppendExchangeCard(data, format, card);
+    }
+  });
+  if (skipped && skipped->exit_status != kExitFailure) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
-  return WriteOutput(output, path, data, out);
+  // The cards that could be read are written out all the same.
+  if (auto failure = WriteOutput(output, path, data, out)) return failure;
+  return skipped;
 }
 
-std::optional<Failure> List(const CommandLine& line, std::ostream& out) {
+std::optional<Failure> List(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
   CardFile file;
   if (auto failure = OpenCardDatabase(path, file)) return failure;
   std::string data;
-  if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
-        const CardText text = CardTextFromRecord(card);
-        // The id in its six columns, however many bytes its characters take.
-        std::size_t columns = 0;
-        for (char c : text.id)
-          columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        data += text.id;
-        if (!text.picture.empty()) {
-          data += std::string(app::kCardIdLength - std::min(columns, app::kCardIdLength), ' ') +
-                  "  " + text.picture;
-        }
-        data += "\n";
-      })) {
-    return failure;
-  }
+  auto skipped = ForEachCard(file, path, err, [&](const app::CardRecord& card) {
+    const CardText text = CardTextFromRecord(card);
+    // The id in its six columns, however many bytes its characters take.
+    std::size_t columns = 0;
+    for (char c : text.id)
+      columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    data += text.id;
+    if (!text.picture.empty()) {
+      data += std::string(app::kCardIdLength - std::min(columns, app::kCardIdLength), ' ') + "  " +
+              text.picture;
+    }
+    data += "\n";
+  });
+  if (skipped && skipped->exit_status != kExitFailure) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   out << data;
-  return std::nullopt;
+  return skipped;
 }
 
 std::optional<Failure> Show(const CommandLine& line, std::ostream& out) {
@@ -432,14 +473,28 @@ std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
   if (auto failure = IdFromText(line.operands[1], id)) return failure;
   CardFile file;
   if (auto failure = OpenCardDatabase(path, file)) return failure;
+  // --all is one batch: every card of the id goes, or none.
+  if (line.all) RETURN_IF_ENGINE_FAILS("cannot delete from " + path, file.BatchBegin());
   int deleted = 0;
+  int16_t status = 0;
+  const char* doing = "cannot search ";
   while (true) {
-    RETURN_IF_ENGINE_FAILS("cannot search " + path, file.FindId(id, false));
-    if (!file.OnCard()) break;
-    RETURN_IF_ENGINE_FAILS("cannot delete a card from " + path, file.Delete());
+    status = file.FindId(id, false);
+    if (status != 0 || !file.OnCard()) break;
+    status = file.Delete();
+    if (status != 0) {
+      doing = "cannot delete a card from ";
+      break;
+    }
     ++deleted;
     if (!line.all) break;
   }
+  if (status != 0) {
+    Failure failure = EngineFailure(doing + path, status);
+    if (line.all && file.BatchRollBack() == 0) failure.message += "; no card was deleted";
+    return failure;
+  }
+  if (line.all) RETURN_IF_ENGINE_FAILS("cannot delete from " + path, file.BatchCommit());
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   if (deleted == 0) return Failure{"no card with id \"" + TrimmedId(id) + "\" in " + path};
   out << "deleted " << deleted << (deleted == 1 ? " card\n" : " cards\n");
@@ -447,7 +502,7 @@ std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
 }
 
 // find: the matching cards in id order, or their number; exit 1 when none.
-std::optional<Failure> Find(const CommandLine& line, std::ostream& out) {
+std::optional<Failure> Find(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
   CardSearch search;
   if (auto reason = CardSearch::Make({line.operands.begin() + 1, line.operands.end()}, search)) {
@@ -457,19 +512,20 @@ std::optional<Failure> Find(const CommandLine& line, std::ostream& out) {
   if (auto failure = OpenCardDatabase(path, file)) return failure;
   std::string found;
   std::size_t matches = 0;
-  if (auto failure = ForEachCard(file, path, [&](const app::CardRecord& card) {
-        if (!search.Matches(card)) return;
-        ++matches;
-        if (!line.count) found += search.Report(card);
-      })) {
-    return failure;
-  }
+  auto skipped = ForEachCard(file, path, err, [&](const app::CardRecord& card) {
+    if (!search.Matches(card)) return;
+    ++matches;
+    if (!line.count) found += search.Report(card);
+  });
+  if (skipped && skipped->exit_status != kExitFailure) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   if (line.count) {
     out << matches << "\n";
   } else {
     out << found;
   }
+  // The cards that could be read are searched all the same.
+  if (skipped) return skipped;
   if (matches == 0) return Failure{"", kExitFailure};
   return std::nullopt;
 }
@@ -527,6 +583,10 @@ std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
   }
   for (const auto& problem : problems)
     text << "problem: " << problem << "\n";
+  if (isam::IsamJournalPresent(path)) {
+    text << "journal: a change was interrupted; the next program that opens the file rolls it "
+            "back\n";
+  }
   out << text.str();
   return std::nullopt;
 }
@@ -538,10 +598,18 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
     PrintMessage(err, path + ": " + *reason);
     return kExitUnreadable;
   }
+  SignalGuard signals;
+  isam::LockAbortCheckSet([] { return AbortRequested(); });
   isam::IntegrityReport report;
   const int16_t status = isam::CheckDatabase(path, report);
+  isam::LockAbortCheckSet(nullptr);
+  if (status == isam::kStatusLockWaitOver) {
+    PrintMessage(err, path + ": interrupted while waiting for the programs that change it");
+    return kExitInterrupted;
+  }
   if (status != 0) {
-    PrintMessage(err, path + ": cannot be checked: " + StatusText(status));
+    PrintMessage(err, path + ": cannot be checked: " + StatusText(status) +
+                          (report.findings.empty() ? "" : ": " + report.findings[0].text));
     return kExitUnreadable;
   }
   if (!report.Clean()) {
@@ -576,6 +644,14 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     PrintMessage(err, failure->message);
     return failure->exit_status;
   }
+  if (const char* sync = std::getenv("CARDORA_SYNC")) {
+    int16_t level = 0;
+    if (!isam::IsamDurabilityFromText(sync, level)) {
+      PrintMessage(err,
+                   std::string("CARDORA_SYNC is \"") + sync + "\": it must be full, normal or off");
+      return kExitUsage;
+    }
+  }
   SignalGuard signals;
   if (const int16_t status = StartEngine(line.lock_wait.value_or(-1))) {
     PrintMessage(err, "cannot start the engine: " + StatusText(status));
@@ -589,15 +665,15 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
   } else if (line.command == "import") {
     failure = Import(line, in, out, err);
   } else if (line.command == "export") {
-    failure = Export(line, out);
+    failure = Export(line, out, err);
   } else if (line.command == "list") {
-    failure = List(line, out);
+    failure = List(line, out, err);
   } else if (line.command == "show") {
     failure = Show(line, out);
   } else if (line.command == "delete") {
     failure = Delete(line, out);
   } else if (line.command == "find") {
-    failure = Find(line, out);
+    failure = Find(line, out, err);
   } else if (line.command == "count") {
     failure = Count(line, out);
   }

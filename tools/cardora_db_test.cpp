@@ -645,7 +645,13 @@ TEST_F(CardoraDbTest, DamagedFilesGiveMessagesNeverACrashOrAChange) {
       SCOPED_TRACE(command[0] + " on copy " + std::to_string(copy));
       EXPECT_LE(result.exit_status, 2) << result.err;
       if (result.exit_status != 0) {
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        // One line, after a line for each card that list and export left out.
+        std::istringstream lines(result.err);
+        int others = 0;
+        for (std::string message; std::getline(lines, message);) {
+          others += message.find(" cannot be read and is left out: ") == std::string::npos;
+        }
+        EXPECT_EQ(others, 1) << result.err;
       }
       EXPECT_TRUE(ReadFile(path) == damaged);
     }

@@ -73,7 +73,13 @@ const char* Meaning(int16_t status) {
     case kStatusRecordChanged:
       return "the card was changed by another program";
     case kStatusKeyVanished:
-      return "the card's key is no longer in the index";
+      return "the card is gone: another program deleted it, or its key is no longer in the index";
+    case kStatusFileFull:
+      return "the file has reached its largest size (65,535 blocks)";
+    case kStatusJournalUnavailable:
+      return "the rollback journal cannot be made beside the file: its directory must be writable";
+    case kStatusHotJournal:
+      return "a change to the file was interrupted and waits to be rolled back";
     case kStatusNoRecord:
       return "no current card, or an argument out of range";
     case kStatusSoftLockNotHeld:
@@ -94,6 +100,10 @@ const char* Meaning(int16_t status) {
       return "not enough memory";
     case kDosWriteProtected:
       return "the medium is write-protected";
+    case kDosWriteFault:
+      return "a write to the disk failed (write fault)";
+    case kDosReadFault:
+      return "a read from the disk failed (read fault)";
     case kDosGeneralFailure:
       return "general failure";
     case kDosSharingViolation:

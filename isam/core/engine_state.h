@@ -275,6 +275,8 @@ struct EngineGlobals {
   // The durability level; nullopt until chosen (from CARDORA_SYNC, else
   // full) or set.
   std::optional<int16_t> durability;
+  // Bytes of changed pages a change keeps before it writes them early.
+  int64_t change_spill_bytes = int64_t{32} << 20;
 };
 
 // The one instance.

@@ -415,7 +415,7 @@ bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t&
     image.end = std::max<uint16_t>(image.end, static_cast<uint16_t>(to - page_start));
   }
   changes->length = std::max<uint32_t>(changes->length, static_cast<uint32_t>(end));
-  if (static_cast<int64_t>(changes->pages.size()) * kPage > kChangeSpillBytes) {
+  if (static_cast<int64_t>(changes->pages.size()) * kPage > Engine().change_spill_bytes) {
     status = Spill(*changes);
     if (status != kStatusOk) changes->failed = status;
   }

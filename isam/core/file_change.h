@@ -11,8 +11,8 @@
 // the durability level says what is forced to disk on the way. A change whose
 // operation failed is dropped instead, and a failure while the file itself is
 // written rolls it back from the journal: the file is as before the change.
-// A change that grows beyond kChangeSpillBytes writes its pages early
-// (journaled first) and goes on.
+// A change that grows beyond Engine().change_spill_bytes writes its pages
+// early (journaled first) and goes on.
 //
 // The first hold of block 0's range also looks for a hot journal (one left
 // by a program that died during a change): it is rolled back before anything
@@ -31,9 +31,6 @@
 #include "isam/core/engine_state.h"
 
 namespace cardora::isam::core {
-
-// Changed pages a change keeps before it writes them early.
-inline constexpr int64_t kChangeSpillBytes = int64_t{32} << 20;
 
 // ---------------------------------------------------------------------------
 // Durability.

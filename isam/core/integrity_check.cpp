@@ -1043,7 +1043,7 @@ int16_t IntegrityCheck(std::string_view path, IntegrityReport& report) {
     return kStatusLockWaitOver;
   }
   // Under the lock no change is under way: a journal is one left behind.
-  if (JournalPresent(services::FileResolvedName(name))) {
+  if (JournalHoldsChange(services::FileResolvedName(name))) {
     report.findings.push_back(
         {0, "a change was interrupted and waits to be rolled back from " +
                 JournalName(services::FileResolvedName(name)) +

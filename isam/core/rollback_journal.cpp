@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "isam/core/file_layout.h"
 #include "isam/core/status_codes.h"
@@ -68,6 +69,13 @@ bool JournalPresent(const std::string& database) {
   return services::FileExists(JournalName(database)) != 0;
 }
 
+bool JournalHoldsChange(const std::string& database) {
+  std::ifstream in(JournalName(database), std::ios::binary);
+  std::vector<uint8_t> header(journal::kHeaderSize);
+  in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  return in.gcount() == static_cast<std::streamsize>(header.size()) && HeaderSound(header.data());
+}
+
 int16_t DatabaseReadAt(int16_t handle, uint32_t position, void* buffer, int32_t count) {
   int16_t status = services::FileSeek(handle, static_cast<int32_t>(position));
   if (status != kStatusOk) return status;
@@ -90,6 +98,9 @@ int16_t JournalAppend(FileChanges& changes, int16_t database_handle,
     int16_t status =
         JournalOpenNew(JournalName(changes.path), database_handle, changes.journal_handle);
     if (status != kStatusOk) return status;
+    // From here on a rollback deletes the journal again.
+    changes.journal_made = true;
+    changes.journal_end = 0;
     std::vector<uint8_t> header(journal::kHeaderSize, 0);
     std::copy(journal::kMagic.begin(), journal::kMagic.end(), header.begin());
     WriteLong(header.data(), journal::kVersion, journal::kFormatVersion);
@@ -105,8 +116,6 @@ int16_t JournalAppend(FileChanges& changes, int16_t database_handle,
     }
     WriteWord(header.data(), journal::kOpenCount, open_count);
     WriteLong(header.data(), journal::kHeaderCrc, static_cast<int32_t>(HeaderCrc(header.data())));
-    changes.journal_made = true;
-    changes.journal_end = 0;
     status = WriteAt(changes.journal_handle, 0, header.data(), header.size());
     if (status != kStatusOk) return status;
     changes.journal_end = static_cast<uint32_t>(journal::kHeaderSize);

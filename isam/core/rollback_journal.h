@@ -20,6 +20,9 @@ namespace cardora::isam::core {
 std::string JournalName(const std::string& database);
 // Whether a journal exists beside the database.
 bool JournalPresent(const std::string& database);
+// Whether the journal beside the database holds a change to roll back (it
+// exists with a sound header); read only.
+bool JournalHoldsChange(const std::string& database);
 
 // Writes the originals of pages (page numbers, each below the change's
 // start length and not yet in the journal) into the journal of changes, made

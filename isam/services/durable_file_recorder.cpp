@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace cardora::services {
 namespace {
@@ -21,7 +22,7 @@ DurableFileRecorder::DurableFileRecorder(const std::string& directory)
   for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
     if (!entry.is_regular_file()) continue;
     const int32_t file = next_file_++;
-    forced_[file] = Contents(entry.path().string());
+    files_[file].forced = Contents(entry.path().string());
     names_[entry.path().filename().string()] = file;
   }
   durable_ = names_;
@@ -48,24 +49,33 @@ void DurableFileRecorder::Observe(const FileEvent& event) {
   }
   const std::string name = NameIn(event.name);
   if (name.empty()) return;
+  const auto found = names_.find(name);
   switch (event.kind) {
     case FileEvent::kCreated: {
       const int32_t file = next_file_++;
-      forced_[file] = std::string();
+      files_[file] = File();
       names_[name] = file;
       break;
     }
-    case FileEvent::kCommitted: {
-      const auto found = names_.find(name);
-      if (found != names_.end()) forced_[found->second] = Contents(event.name);
+    case FileEvent::kWritten:
+    case FileEvent::kLengthSet:
+      if (found != names_.end()) {
+        files_[found->second].pending.push_back(
+            {event.kind == FileEvent::kLengthSet, event.position, event.bytes});
+      }
       break;
-    }
+    case FileEvent::kCommitted:
+      if (found != names_.end()) {
+        File& file = files_[found->second];
+        file.forced = Contents(event.name);
+        file.pending.clear();
+      }
+      break;
     case FileEvent::kDeleted:
       names_.erase(name);
       break;
     case FileEvent::kRenamed: {
       const std::string to = NameIn(event.to);
-      const auto found = names_.find(name);
       if (found != names_.end() && !to.empty()) names_[to] = found->second;
       names_.erase(name);
       break;
@@ -75,13 +85,25 @@ void DurableFileRecorder::Observe(const FileEvent& event) {
   }
 }
 
-bool DurableFileRecorder::Materialise(const std::string& into) const {
-  for (const auto& [name, file] : durable_) {
-    std::ofstream out(into + "/" + name, std::ios::binary | std::ios::trunc);
-    const auto content = forced_.find(file);
-    if (content != forced_.end()) {
-      out.write(content->second.data(), static_cast<std::streamsize>(content->second.size()));
+bool DurableFileRecorder::Materialise(const std::string& into, uint32_t seed) const {
+  std::mt19937 chance(seed);
+  for (const auto& [name, number] : durable_) {
+    const auto found = files_.find(number);
+    std::string content = found != files_.end() ? found->second.forced : std::string();
+    if (seed != 0 && found != files_.end()) {
+      for (const Pending& step : found->second.pending) {
+        if (chance() % 2 == 0) continue;
+        if (step.length_set) {
+          content.resize(static_cast<std::size_t>(step.position), '\0');
+          continue;
+        }
+        const auto end = static_cast<std::size_t>(step.position) + step.bytes.size();
+        if (content.size() < end) content.resize(end, '\0');
+        content.replace(static_cast<std::size_t>(step.position), step.bytes.size(), step.bytes);
+      }
     }
+    std::ofstream out(into + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out) return false;
   }
   return true;

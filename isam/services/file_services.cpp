@@ -91,9 +91,12 @@ int16_t Injected(FileCall call, int16_t handle) {
   return fault ? fault(call, handle) : int16_t{0};
 }
 
-void Tell(FileEvent::Kind kind, std::string name, std::string to = {}) {
+void Tell(FileEvent::Kind kind, std::string name, std::string to = {}, int64_t position = 0,
+          std::string bytes = {}) {
   const auto& observer = State().file_observer;
-  if (observer) observer(FileEvent{kind, std::move(name), std::move(to)});
+  if (observer) {
+    observer(FileEvent{kind, std::move(name), std::move(to), position, std::move(bytes)});
+  }
 }
 
 const std::string& NameOf(int16_t handle) {
@@ -199,11 +202,19 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
     status = Injected(FileCall::kSetLength, handle);
     if (status == 0) status = platform::host::HostPosition(fd, position);
     if (status == 0) status = platform::host::HostTruncate(fd, position);
-    return status == 0 ? 0 : Fail(status);
+    if (status != 0) return Fail(status);
+    Tell(FileEvent::kLengthSet, NameOf(handle), {}, position);
+    return 0;
   }
   if ((status = Injected(FileCall::kWrite, handle)) != 0) return Fail(status);
+  int64_t position = 0;
+  if (State().file_observer) platform::host::HostPosition(fd, position);
   std::size_t done = 0;
   status = platform::host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
+  if (status == 0 && done > 0) {
+    Tell(FileEvent::kWritten, NameOf(handle), {}, position,
+         std::string(static_cast<const char*>(address), done));
+  }
   return TransferEnd(status, done, wanted, count);
 }
 
@@ -213,7 +224,9 @@ int16_t FileSetLength(int16_t handle, int32_t length) {
   if (fd < 0) return Fail(status);
   status = Injected(FileCall::kSetLength, handle);
   if (status == 0) status = platform::host::HostTruncate(fd, static_cast<uint32_t>(length));
-  return status == 0 ? 0 : Fail(status);
+  if (status != 0) return Fail(status);
+  Tell(FileEvent::kLengthSet, NameOf(handle), {}, static_cast<uint32_t>(length));
+  return 0;
 }
 
 void FileFaultSet(std::function<int16_t(FileCall, int16_t)> fault) {

@@ -81,14 +81,17 @@ void FileFaultSet(std::function<int16_t(FileCall, int16_t)> fault);
 void FileWriteFaultSet(std::function<int16_t()> fault);
 
 // What reaches the disk, for a recorder that models a power loss: told after
-// every successful FileCommit (the file's name), DirectoryCommit (the name
-// given), FileOpen or FileCreateNew that made a file, FileDelete and
-// FileRenameNew (both names). An empty function removes it.
+// every successful FileWrite (the file's name, where and what), FileSetLength
+// (and FileWrite of 0 bytes), FileCommit (the file's name), DirectoryCommit
+// (the name given), FileOpen or FileCreateNew that made a file, FileDelete
+// and FileRenameNew (both names). An empty function removes it.
 struct FileEvent {
-  enum Kind { kCommitted, kDirectoryCommitted, kCreated, kDeleted, kRenamed };
+  enum Kind { kWritten, kLengthSet, kCommitted, kDirectoryCommitted, kCreated, kDeleted, kRenamed };
   Kind kind;
   std::string name;
-  std::string to;  // kRenamed only
+  std::string to;        // kRenamed only
+  int64_t position = 0;  // kWritten: where; kLengthSet: the new length
+  std::string bytes;     // kWritten: what
 };
 void FileEventObserverSet(std::function<void(const FileEvent&)> observer);
 

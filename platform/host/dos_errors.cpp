@@ -19,10 +19,9 @@ int16_t DosErrorFromErrno(int error_number, ErrnoContext context) {
         break;
     }
   }
-  if (error_number == EIO) {
-    if (context == ErrnoContext::kRead) return kDosReadFault;
-    if (context == ErrnoContext::kWrite) return kDosWriteFault;
-  }
+  // A device that fails: a write fault when writing, else a read fault (an
+  // open or a look at a file reads the disk).
+  if (error_number == EIO) return context == ErrnoContext::kWrite ? kDosWriteFault : kDosReadFault;
   switch (error_number) {
     case ENOENT:
       return kDosFileNotFound;

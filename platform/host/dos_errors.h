@@ -32,8 +32,8 @@ inline constexpr int16_t kDosInvalidParameter = 87;
 
 // What the failing call was doing; a few errno values mean different things
 // for a byte-range lock (EACCES and EAGAIN: another program holds the range),
-// and an I/O error of the device (EIO) is a read fault when reading and a
-// write fault when writing or forcing data to the disk.
+// and an I/O error of the device (EIO) is a write fault when writing or
+// forcing data to the disk, and a read fault otherwise.
 enum class ErrnoContext { kGeneral, kRangeLock, kRead, kWrite };
 
 // The DOS error number for an errno value; never 0 (an unknown errno gives
