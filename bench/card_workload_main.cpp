@@ -1,11 +1,15 @@
 // The card workload on this engine and on SQLite, side by side: add N cards
 // with random 6-character ids, look each up by id, walk all in id order,
-// rewrite every card's text, delete all. Every operation is a transaction of
-// its own on both sides; SQLite runs once with synchronous=FULL and once with
-// synchronous=OFF. Prints the time per card of each operation, the ratio
-// engine / SQLite, and the file sizes.
+// rewrite every card's text, delete all. Every operation is a change (a
+// transaction) of its own on both sides, at two durability levels: the
+// engine's full against SQLite's synchronous=FULL (each change forced to
+// disk, safe from power loss), and the engine's off against SQLite's
+// synchronous=OFF (nothing forced). Then an import of M cards as one batch
+// against SQLite's inserts in one transaction, at both levels. Prints the
+// time per card of each operation, the ratio engine / SQLite, and the file
+// sizes.
 //
-//   card_workload [--sizes 1000,10000,100000] [--dir DIRECTORY]
+//   card_workload [--sizes 1000,10000,100000] [--import 10000] [--dir DIRECTORY]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 
 #include "app/card_definition.h"
 #include "bench/sqlite_cards.h"
+#include "isam/isam.h"
 #include "tools/card_file.h"
 #include "tools/status_text.h"
 
@@ -85,8 +90,15 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-Timings RunEngine(const std::vector<Card>& cards, const std::string& path) {
+void FillRecord(CardRecord& record, const Card& card) {
+  Fill(record.id, sizeof record.id, card.id);
+  Fill(record.picture, sizeof record.picture, card.picture);
+  Fill(record.info, sizeof record.info, card.info);
+}
+
+Timings RunEngine(const std::vector<Card>& cards, const std::string& path, int16_t level) {
   using cardora::tools::CardFile;
+  Check("durability", cardora::isam::IsamSetDurability(level));
   Timings timings;
   CardFile file;
   Check("create", file.Create(path));
@@ -95,9 +107,7 @@ Timings RunEngine(const std::vector<Card>& cards, const std::string& path) {
 
   auto start = Clock::now();
   for (const Card& card : cards) {
-    Fill(record.id, sizeof record.id, card.id);
-    Fill(record.picture, sizeof record.picture, card.picture);
-    Fill(record.info, sizeof record.info, card.info);
+    FillRecord(record, card);
     Check("add", file.Add(record));
   }
   timings.seconds[0] = Seconds(start);
@@ -181,6 +191,36 @@ Timings RunSqlite(const std::vector<Card>& cards, const std::string& path,
   return timings;
 }
 
+// Seconds of an import of the cards into a new file as one batch.
+double ImportEngine(const std::vector<Card>& cards, const std::string& path, int16_t level) {
+  using cardora::tools::CardFile;
+  Check("durability", cardora::isam::IsamSetDurability(level));
+  CardFile file;
+  Check("create", file.Create(path));
+  CardRecord record;
+  const auto start = Clock::now();
+  Check("batch", file.BatchBegin());
+  for (const Card& card : cards) {
+    FillRecord(record, card);
+    Check("add", file.Add(record));
+  }
+  Check("commit", file.BatchCommit());
+  const double seconds = Seconds(start);
+  Check("close", file.Close());
+  return seconds;
+}
+
+double ImportSqlite(const std::vector<Card>& cards, const std::string& path,
+                    const char* synchronous) {
+  cardora::bench::SqliteCards db(path, synchronous);
+  const auto start = Clock::now();
+  db.InOneTransaction([&] {
+    for (const Card& card : cards)
+      db.Add(card.id.c_str(), card.picture.c_str(), card.info.c_str());
+  });
+  return Seconds(start);
+}
+
 std::vector<int> ParseSizes(const char* text) {
   std::vector<int> sizes;
   const char* p = text;
@@ -205,15 +245,24 @@ std::vector<int> ParseSizes(const char* text) {
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {1000, 10000, 100000};
+  int import_size = 10000;
   std::string parent;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--sizes" && i + 1 < argc) {
       sizes = ParseSizes(argv[++i]);
+    } else if (argument == "--import" && i + 1 < argc) {
+      const std::vector<int> parsed = ParseSizes(argv[++i]);
+      if (parsed.size() != 1) {
+        std::fprintf(stderr, "card_workload: --import takes one number\n");
+        return 2;
+      }
+      import_size = parsed.front();
     } else if (argument == "--dir" && i + 1 < argc) {
       parent = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: card_workload [--sizes N,N,...] [--dir DIRECTORY]\n");
+      std::fprintf(stderr,
+                   "usage: card_workload [--sizes N,N,...] [--import N] [--dir DIRECTORY]\n");
       return 2;
     }
   }
@@ -228,35 +277,57 @@ int main(int argc, char** argv) {
   }
   const std::string dir = pattern;
   Check("start", cardora::tools::StartEngine(-1));
+  using cardora::isam::kDurabilityFull;
+  using cardora::isam::kDurabilityOff;
 
   std::printf("card workload: microseconds per card; ratio = engine / SQLite\n");
+  std::printf("full: engine CARDORA_SYNC=full, SQLite synchronous=FULL (every change forced)\n");
+  std::printf("off:  engine CARDORA_SYNC=off,  SQLite synchronous=OFF (nothing forced)\n");
+  const char* const files[] = {"/engine-full.dat", "/full.sqlite", "/engine-off.dat",
+                               "/off.sqlite"};
   for (int n : sizes) {
     const std::vector<Card> cards = MakeCards(n, static_cast<uint32_t>(n));
-    const Timings engine = RunEngine(cards, dir + "/engine.dat");
-    const Timings full = RunSqlite(cards, dir + "/full.sqlite", "FULL");
-    const Timings off = RunSqlite(cards, dir + "/off.sqlite", "OFF");
+    const Timings engine_full = RunEngine(cards, dir + files[0], kDurabilityFull);
+    const Timings full = RunSqlite(cards, dir + files[1], "FULL");
+    const Timings engine_off = RunEngine(cards, dir + files[2], kDurabilityOff);
+    const Timings off = RunSqlite(cards, dir + files[3], "OFF");
     std::printf("\nN = %d\n", n);
-    std::printf("%-10s %12s %14s %8s %14s %8s\n", "operation", "engine", "SQLite FULL", "ratio",
-                "SQLite OFF", "ratio");
+    std::printf("%-10s %12s %12s %7s %12s %12s %7s\n", "operation", "engine full", "SQLite FULL",
+                "ratio", "engine off", "SQLite OFF", "ratio");
     for (int op = 0; op < kOperations; ++op) {
-      const double e = engine.seconds[op] * 1e6 / n;
+      const double ef = engine_full.seconds[op] * 1e6 / n;
       const double f = full.seconds[op] * 1e6 / n;
+      const double eo = engine_off.seconds[op] * 1e6 / n;
       const double o = off.seconds[op] * 1e6 / n;
-      std::printf("%-10s %12.2f %14.2f %8.2f %14.2f %8.2f\n", kOperationNames[op], e, f,
-                  f > 0 ? e / f : 0.0, o, o > 0 ? e / o : 0.0);
+      std::printf("%-10s %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f\n", kOperationNames[op], ef, f,
+                  f > 0 ? ef / f : 0.0, eo, o, o > 0 ? eo / o : 0.0);
     }
-    std::printf("file bytes after add: engine %lld, SQLite FULL %lld, SQLite OFF %lld\n",
-                static_cast<long long>(engine.size_after_add),
-                static_cast<long long>(full.size_after_add),
-                static_cast<long long>(off.size_after_add));
-    std::printf("file bytes at the end: engine %lld, SQLite FULL %lld, SQLite OFF %lld\n",
-                static_cast<long long>(engine.size_at_end),
-                static_cast<long long>(full.size_at_end), static_cast<long long>(off.size_at_end));
+    std::printf("file bytes after add: engine %lld, SQLite %lld\n",
+                static_cast<long long>(engine_full.size_after_add),
+                static_cast<long long>(full.size_after_add));
+    std::printf("file bytes at the end: engine %lld, SQLite %lld\n",
+                static_cast<long long>(engine_full.size_at_end),
+                static_cast<long long>(full.size_at_end));
     std::fflush(stdout);
-    for (const char* name : {"/engine.dat", "/full.sqlite", "/off.sqlite"}) {
+    for (const char* name : files)
       ::unlink((dir + name).c_str());
-    }
   }
+
+  // An import: the engine's batch against one SQLite transaction.
+  const std::vector<Card> cards = MakeCards(import_size, 7);
+  const double engine_full = ImportEngine(cards, dir + files[0], kDurabilityFull);
+  const double full = ImportSqlite(cards, dir + files[1], "FULL");
+  const double engine_off = ImportEngine(cards, dir + files[2], kDurabilityOff);
+  const double off = ImportSqlite(cards, dir + files[3], "OFF");
+  std::printf("\nimport of %d cards in one batch (one transaction)\n", import_size);
+  std::printf("%-10s %12s %12s %7s %12s %12s %7s\n", "", "engine full", "SQLite FULL", "ratio",
+              "engine off", "SQLite OFF", "ratio");
+  std::printf("%-10s %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f\n", "per card",
+              engine_full * 1e6 / import_size, full * 1e6 / import_size,
+              full > 0 ? engine_full / full : 0.0, engine_off * 1e6 / import_size,
+              off * 1e6 / import_size, off > 0 ? engine_off / off : 0.0);
+  std::printf("%-10s %12.1f %12.1f %7s %12.1f %12.1f\n", "whole (ms)", engine_full * 1e3,
+              full * 1e3, "", engine_off * 1e3, off * 1e3);
   std::filesystem::remove_all(dir);
   return 0;
 }

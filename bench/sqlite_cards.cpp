@@ -39,6 +39,10 @@ SqliteCards::~SqliteCards() {
   sqlite3_close(db_);
 }
 
+void SqliteCards::Exec(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_, sql);
+}
+
 sqlite3_stmt* SqliteCards::Prepare(const char* sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) Fail(db_, sql);

@@ -19,6 +19,13 @@ class SqliteCards {
   SqliteCards& operator=(const SqliteCards&) = delete;
 
   void Add(const char* id, const char* picture, const char* info);
+  // Runs fn (which adds cards) inside one transaction.
+  template <typename Fn>
+  void InOneTransaction(Fn fn) {
+    Exec("BEGIN");
+    fn();
+    Exec("COMMIT");
+  }
   // Reads the first card with the id; false when there is none.
   bool Find(const char* id, std::string& info);
   // Steps through all cards in id order; returns how many.
@@ -29,6 +36,7 @@ class SqliteCards {
   bool Delete(const char* id);
 
  private:
+  void Exec(const char* sql);
   sqlite3_stmt* Prepare(const char* sql);
   void Step(sqlite3_stmt* statement);
 

@@ -74,10 +74,16 @@ std::optional<std::string> InspectDatabase(const std::string& path, bool scan_bl
 // A name for a block type ("data", "index leaf", ...).
 std::string BlockTypeName(int16_t type);
 
-// The integrity check of the whole file (every list, record, index and
-// block). 0 when the file could be read: the report then holds the findings,
-// none for a sound file; -4 when it cannot be opened or is shorter than 512
-// bytes (the report then holds one finding saying so). Never changes the file.
+// The integrity check of the whole file (the header, every list, record,
+// index and block), also of a file other programs are changing: it holds the
+// header's lock as a reader while it reads, so what it checks is a state the
+// file really had. 0 when the file could be read: the report then holds the
+// findings, none for a sound file; -4 when it cannot be opened or is shorter
+// than 512 bytes; -41 when a change was interrupted and waits to be rolled
+// back from the journal beside the file (a program that opens the file
+// through the engine does that); -27 when the wait for the lock was ended
+// (the engine's abort check); the report then holds one finding saying so.
+// Never changes the file.
 using core::IntegrityFinding;
 using core::IntegrityReport;
 [[nodiscard]] int16_t CheckDatabase(std::string_view path, IntegrityReport& report);

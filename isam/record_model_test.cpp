@@ -37,6 +37,9 @@ class RecordModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EngineReset();
+    // Thousands of changes: what reaches the disk when is the crash tests'
+    // matter, not this one's.
+    ASSERT_EQ(IsamSetDurability(kDurabilityNormal), 0);
     path_ = dir_.File("model.dat");
     slot_ = testing::CreateCardFile(path_);
     ASSERT_EQ(IsamSelectIndex(slot_, "id"), 0);

@@ -1,6 +1,8 @@
 // cardora-db run as a program, the way users and scripts run it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,12 +45,18 @@ class CardoraDbTest : public ::testing::Test {
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // Starts the program with stdin from a file; outputs go to files.
-  pid_t Start(const std::vector<std::string>& arguments, const std::string& input, int tag) {
+  // Starts the program with stdin from a file; outputs go to files. A file
+  // size limit (bytes) other than RLIM_INFINITY is set for it.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& input, int tag,
+              rlim_t file_limit = RLIM_INFINITY) {
     const fs::path in = Path("in." + std::to_string(tag));
     WriteFile(in, input);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (file_limit != RLIM_INFINITY) {
+        const struct rlimit limit = {file_limit, file_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       const int in_fd = ::open(in.c_str(), O_RDONLY);
       const int out_fd =
           ::open(Path("out." + std::to_string(tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -681,11 +689,240 @@ TEST_F(CardoraDbTest, AnImportThatFailsHalfWayTakesItsCardsBack) {
   EXPECT_NE(result.err.find("cannot import card "), std::string::npos) << result.err;
   // It failed after some cards were in.
   EXPECT_EQ(result.err.find("card 1 of"), std::string::npos) << result.err;
-  EXPECT_EQ(result.err.find("remain"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("nothing was imported"), std::string::npos) << result.err;
   EXPECT_EQ(Run({"count", Db()}).out, "3\n");
   EXPECT_EQ(Run({"list", Db()}).out, "K1\nK2\nK3\n");
   Result check = Run({"check", Db()});
   EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
+// Cards of one id (and of ids of their own) as CSV, for imports.
+std::string GeneratedCsv(int count, const std::string& prefix, bool one_id) {
+  std::string csv = "id,picture,text\n";
+  for (int i = 0; i < count; ++i) {
+    csv +=
+        (one_id ? prefix : prefix + std::to_string(i)) + ",p.gif,card " + std::to_string(i) + "\n";
+  }
+  return csv;
+}
+
+int CountOf(const std::string& out) {
+  return out.empty() ? -1 : std::stoi(out);
+}
+
+// The tool killed at random moments of an import and of a delete --all: the
+// file holds all of the batch or none of it, and checks clean.
+TEST_F(CardoraDbTest, AnImportOrADeleteAllKilledAtAnyMomentIsAllOrNothing) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  WriteFile(Path("base.csv"),
+            GeneratedCsv(150, "B", false) + GeneratedCsv(120, "GRP", true).substr(16));
+  ASSERT_EQ(Run({"import", Db(), Path("base.csv").string()}).exit_status, 0);
+  const std::string base = ReadFile(Db());
+  WriteFile(Path("more.csv"), GeneratedCsv(400, "M", false));
+  struct Case {
+    std::vector<std::string> arguments;
+    int whole;  // the count when the batch is in
+  } cases[] = {{{"import", Db(), Path("more.csv").string()}, 670},
+               {{"delete", Db(), "GRP", "--all"}, 150}};
+#ifdef CARDORA_SANITIZED
+  const int runs = 8;
+#else
+  const int runs = 30;
+#endif
+  std::mt19937 random(77);
+  for (const Case& c : cases) {
+    // How long a whole run takes, to spread the kills over it.
+    WriteFile(Db(), base);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(c.arguments).exit_status, 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    int in = 0;
+    int out = 0;
+    for (int run = 0; run < runs; ++run) {
+      WriteFile(Db(), base);
+      fs::remove(Db() + "-journal");
+      const pid_t pid = Start(c.arguments, "", 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (whole + 1)));
+      ::kill(pid, SIGKILL);
+      Finish(pid, 1);
+      SCOPED_TRACE(c.arguments[0] + " killed, run " + std::to_string(run));
+      const int count = CountOf(Run({"count", Db()}).out);
+      EXPECT_TRUE(count == 270 || count == c.whole) << count;
+      in += count == c.whole;
+      out += count == 270;
+      Result check = Run({"check", Db()});
+      EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+      EXPECT_FALSE(fs::exists(Db() + "-journal"));
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(out, 0);
+  }
+}
+
+// A file system that fills up (a small one when this test may mount one,
+// else a limit on the file's size): the import that does not fit is rolled
+// back, the file checks clean without a torn block at its end, and later
+// changes go through once there is room.
+TEST_F(CardoraDbTest, AFullDiskRollsTheImportBackAndLaterOnesGoThrough) {
+  const fs::path small = Path("small");
+  fs::create_directories(small);
+  const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=3m") == 0;
+  struct Unmount {
+    bool mounted;
+    std::string path;
+    ~Unmount() {
+      if (mounted) ::umount(path.c_str());
+    }
+  } unmount{mounted, small.string()};
+  const std::string db = (small / "cards.dat").string();
+  ASSERT_EQ(Run({"create", db}).exit_status, 0);
+  WriteFile(Path("first.csv"), GeneratedCsv(200, "F", false));
+  ASSERT_EQ(Run({"import", db, Path("first.csv").string()}).exit_status, 0);
+  const auto size = fs::file_size(db);
+  // More than the room left: a filler takes all but a little of it.
+  if (mounted) {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    const std::string chunk(4096, 'f');
+    while (filler.write(chunk.data(), chunk.size())) {
+    }
+  }
+  WriteFile(Path("big.csv"), GeneratedCsv(3000, "G", false));
+  const rlim_t limit = mounted ? RLIM_INFINITY : static_cast<rlim_t>(size + 200 * 1536);
+  Result full = Finish(Start({"import", db, Path("big.csv").string()}, "", 2, limit), 2);
+  EXPECT_EQ(full.exit_status, 1);
+  EXPECT_NE(full.err.find("the disk is full"), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("nothing was imported"), std::string::npos) << full.err;
+  EXPECT_EQ(fs::file_size(db), size);
+  EXPECT_EQ(CountOf(Run({"count", db}).out), 200);
+  Result check = Run({"check", db});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+  // With room again, the same import goes through.
+  if (mounted) fs::remove(small / "filler");
+  EXPECT_EQ(Run({"import", db, Path("big.csv").string()}).exit_status, 0);
+  EXPECT_EQ(CountOf(Run({"count", db}).out), 3200);
+  EXPECT_EQ(Run({"check", db}).exit_status, 0);
+}
+
+// check on a file eight other programs are changing reads only states the
+// file really had: it finds nothing.
+TEST_F(CardoraDbTest, CheckWhileEightProgramsWriteFindsNothing) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  std::vector<pid_t> writers;
+  const std::string stop = Path("stop").string();
+  for (int w = 0; w < 8; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::mt19937 random(static_cast<uint32_t>(w));
+      for (int i = 0; !fs::exists(stop) && i < 100000; ++i) {
+        const std::string id = "W" + std::to_string(w) + "x" + std::to_string(random() % 30);
+        const bool add = random() % 3 != 0;
+        const std::vector<std::string> args =
+            add ? std::vector<std::string>{"add", Db(), id, "--text", "from " + std::to_string(w)}
+                : std::vector<std::string>{"delete", Db(), id, "--all"};
+        std::vector<char*> argv{const_cast<char*>(CARDORA_DB_PROGRAM)};
+        for (const auto& a : args)
+          argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const pid_t tool = ::fork();
+        if (tool == 0) {
+          const int null = ::open("/dev/null", O_WRONLY);
+          ::dup2(null, 1);
+          ::dup2(null, 2);
+          ::execv(CARDORA_DB_PROGRAM, argv.data());
+          ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(tool, &status, 0);
+      }
+      ::_exit(0);
+    }
+    writers.push_back(pid);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int checks = 0;
+  for (; checks < 12; ++checks) {
+    Result check = Run({"check", Db()});
+    EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+    if (check.exit_status != 0) break;
+  }
+  WriteFile(stop, "");
+  for (pid_t pid : writers)
+    ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(Run({"check", Db()}).exit_status, 0);
+  EXPECT_GT(CountOf(Run({"count", Db()}).out), 0);
+}
+
+// The header bytes every command trusts: a changed tag, which every other
+// command refuses, and reserved bytes that are not zero.
+TEST_F(CardoraDbTest, CheckFindsAChangedTagAndChangedReservedBytes) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  ASSERT_EQ(Run({"add", Db(), "one"}).exit_status, 0);
+  const std::string sound = ReadFile(Db());
+  const struct {
+    std::size_t at;
+    const char* finding;
+  } cases[] = {{16, "tag"},
+               {20, "tag"},
+               {15, "reserved header bytes 14..15"},
+               {81, "reserved header bytes 80..83"},
+               {170, "reserved header bytes 150..191"},
+               {1000, "not zero after its field descriptors"}};
+  for (const auto& c : cases) {
+    std::string damaged = sound;
+    damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x5A);
+    WriteFile(Db(), damaged);
+    Result check = Run({"check", Db()});
+    EXPECT_EQ(check.exit_status, 1) << c.at;
+    EXPECT_NE(check.out.find(c.finding), std::string::npos) << c.at << ": " << check.out;
+  }
+}
+
+TEST_F(CardoraDbTest, ListAndExportGoPastACardThatCannotBeRead) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  for (const char* id : {"c1", "c2", "c3", "c4", "c5"}) {
+    ASSERT_EQ(Run({"add", Db(), id, "--text", std::string("text of ") + id}).exit_status, 0);
+  }
+  std::string bytes = ReadFile(Db());
+  const std::size_t at = bytes.find("text of c3");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'T';  // its CRC no longer matches
+  WriteFile(Db(), bytes);
+  Result list = Run({"list", Db()});
+  EXPECT_EQ(list.exit_status, 1);
+  EXPECT_EQ(list.out, "C1\nC2\nC4\nC5\n");
+  EXPECT_NE(list.err.find("cannot be read and is left out: a card's check sum does not match"),
+            std::string::npos)
+      << list.err;
+  EXPECT_NE(list.err.find("(block "), std::string::npos) << list.err;
+  EXPECT_NE(list.err.find("1 of 5 cards could not be read"), std::string::npos) << list.err;
+  Result exported = Run({"export", Db(), Path("out.csv").string()});
+  EXPECT_EQ(exported.exit_status, 1);
+  const std::string csv = ReadFile(Path("out.csv"));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;  // the header and four cards
+  // count says how many cards the file holds, the damaged one too, as check
+  // does, which names the damage.
+  EXPECT_EQ(Run({"count", Db()}).out, "5\n");
+  Result check = Run({"check", Db()});
+  EXPECT_EQ(check.exit_status, 1);
+  EXPECT_NE(check.out.find("does not match its CRC-32"), std::string::npos) << check.out;
+  EXPECT_EQ(ReadFile(Db()), bytes);
+}
+
+TEST_F(CardoraDbTest, ASyncSettingItDoesNotKnowIsRefused) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  for (const char* level : {"off", "NORMAL", "full"}) {
+    ::setenv("CARDORA_SYNC", level, 1);
+    EXPECT_EQ(Run({"add", Db(), level}).exit_status, 0) << level;
+  }
+  ::setenv("CARDORA_SYNC", "fast", 1);
+  Result result = Run({"add", Db(), "x"});
+  ::unsetenv("CARDORA_SYNC");
+  EXPECT_EQ(result.exit_status, 2);
+  ExpectOneLineMessage(result);
+  EXPECT_NE(result.err.find("CARDORA_SYNC"), std::string::npos) << result.err;
+  EXPECT_EQ(Run({"count", Db()}).out, "3\n");
 }
 
 }  // namespace

@@ -143,6 +143,23 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundWithItsBlock) {
          Put32(b, At(g, static_cast<size_t>(RecordAddressOffset(group)) + 14), 4000);
        },
        RecordAddressBlock(group), "has its data outside the used area"},
+      {"a changed tag", [&](auto& b) { b[20] ^= 1; }, 0, "is not this engine's"},
+      {"a reserved header byte", [&](auto& b) { b[160] = 1; }, 0,
+       "reserved header bytes 150..191 are not zero"},
+      {"an empty data block that no list holds",
+       [&](auto& b) {
+         const size_t at = b.size();
+         b.resize(at + kBlock, 0);
+         Put16(b, at, kBlockData);
+         Put32(b, at + 14, 20);
+         constexpr int32_t kSlot = kKey + 16;
+         constexpr int32_t kSlots = (kBlock - 20) / kSlot;
+         for (int32_t i = 0; i < kSlots; ++i) {
+           Put32(b, at + 20 + i * kSlot, i + 1 < kSlots ? 20 + (i + 1) * kSlot : -1);
+           Put32(b, at + 20 + i * kSlot + 4, -1);
+         }
+       },
+       static_cast<int32_t>(sound_.size() / kBlock), "empty data block that no list holds"},
       {"a key length near the long's limit",
        [&](auto& b) {
          Put32(b, 84, 0x7FFFFFFF);
