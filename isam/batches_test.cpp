@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "isam/core/byte_range_moves.h"
 #include "isam/core/engine_state.h"
 #include "isam/core/integrity_check.h"
 #include "isam/isam.h"
@@ -29,20 +31,8 @@ using testing::IdOf;
 using testing::kCardLength;
 using Record = std::vector<uint8_t>;
 
-pid_t StartChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    core::EngineReset();
-    _exit(body());
-  }
-  return pid;
-}
-
-int WaitChild(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testing::StartChild;
+using testing::WaitChild;
 
 class BatchesTest : public ::testing::Test {
  protected:
@@ -67,16 +57,8 @@ class BatchesTest : public ::testing::Test {
   // The ids of the file in id order, read through a slot of its own.
   std::vector<std::string> Ids() {
     std::vector<std::string> ids;
-    int16_t slot = 0;
-    EXPECT_EQ(IsamOpen(path_, slot), 0);
-    EXPECT_EQ(IsamSelectIndex(slot, "id"), 0);
-    while (IsamCurrentRecord(slot) != 0) {
-      Record read(kCardLength);
-      EXPECT_EQ(IsamRead(slot, read.data(), 1), 0);
-      ids.push_back(IdOf(read));
-      EXPECT_EQ(IsamNext(slot), 0);
-    }
-    EXPECT_EQ(IsamClose(slot), 0);
+    for (const Record& record : testing::RecordsInIdOrder(path_))
+      ids.push_back(IdOf(record));
     return ids;
   }
 
@@ -296,6 +278,39 @@ TEST_F(BatchesTest, AFileWithItsIndexIsMadeWholeOrNotAtAll) {
     }
     EXPECT_EQ(leftovers, 0) << "call " << failing;
   }
+}
+
+// A file that holds the largest number of blocks says so when it needs
+// another one, and the add leaves nothing behind.
+TEST_F(BatchesTest, AFileAtItsLargestSizeSaysSo) {
+  ASSERT_EQ(IsamClose(slot_), 0);
+  // 65535 blocks after block 0 (the new ones are holes of zeros).
+  fs::resize_file(path_, uintmax_t{65536} * 1536);
+  ASSERT_EQ(IsamOpen(path_, slot_), 0);
+  // The stack of blocks with free slots is empty: the add needs a new block.
+  EXPECT_EQ(Add(slot_, "A4"), 0);
+  EXPECT_EQ(Add(slot_, "A5"), kStatusFileFull);
+  EXPECT_EQ(IsamRecordCount(slot_), 4);
+  EXPECT_EQ(fs::file_size(path_), uintmax_t{65536} * 1536);
+}
+
+// A byte-range move on the file of an open slot is one change: a failing
+// write leaves the file as it was.
+TEST_F(BatchesTest, AByteRangeMoveOnAnOpenFileIsOneChange) {
+  const int16_t handle = IsamFileHandle(slot_);
+  const Record before = testing::FileBytes(path_);
+  int writes = 0;
+  services::FileFaultSet([&](services::FileCall call, int16_t) {
+    return call == services::FileCall::kWrite && ++writes == 2 ? int16_t{29} : int16_t{0};
+  });
+  EXPECT_EQ(core::FileSwapRanges2(handle, 1536 + 100, 1536 + 700, 1536 + 1300, 100), 29);
+  services::FileFaultSet(nullptr);
+  EXPECT_EQ(testing::FileBytes(path_), before);
+  ASSERT_EQ(core::FileSwapRanges(handle, 1536 + 100, 1536 + 700, 100), 0);
+  Record swapped = before;
+  std::swap_ranges(swapped.begin() + 1536 + 100, swapped.begin() + 1536 + 200,
+                   swapped.begin() + 1536 + 700);
+  EXPECT_EQ(testing::FileBytes(path_), swapped);
 }
 
 }  // namespace

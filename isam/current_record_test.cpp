@@ -60,19 +60,12 @@ class CurrentRecordTest : public ::testing::Test {
     FAIL() << "no card " << id;
   }
 
-  // The cards of the file, id and text, in id order.
+  // The cards of the file, id and the start of the text, in id order.
   std::vector<std::string> Cards() {
     std::vector<std::string> cards;
-    int16_t slot = 0;
-    EXPECT_EQ(IsamOpen(path_, slot), 0);
-    EXPECT_EQ(IsamSelectIndex(slot, "id"), 0);
-    while (IsamCurrentRecord(slot) != 0) {
-      Record read(kCardLength);
-      EXPECT_EQ(IsamRead(slot, read.data(), 1), 0);
-      cards.push_back(IdOf(read) + ":" + std::string(read.begin() + 31, read.begin() + 41));
-      EXPECT_EQ(IsamNext(slot), 0);
+    for (const Record& record : testing::RecordsInIdOrder(path_)) {
+      cards.push_back(IdOf(record) + ":" + testing::TextOf(record).substr(0, 10));
     }
-    EXPECT_EQ(IsamClose(slot), 0);
     return cards;
   }
 

@@ -32,6 +32,7 @@ namespace {
 using testing::Card;
 using testing::IdOf;
 using testing::kCardLength;
+using testing::TextOf;
 using Record = std::vector<uint8_t>;
 
 constexpr int kSharedCards = 8;
@@ -53,13 +54,6 @@ std::string OwnId(int number, int step) {
   for (int i = 0; i < 4; ++i, step /= 36)
     id += digits[step % 36];
   return id;
-}
-
-std::string TextOf(const Record& record) {
-  std::string text(record.begin() + 31, record.end());
-  while (!text.empty() && text.back() == ' ')
-    text.pop_back();
-  return text;
 }
 
 // One program of the race; its log lines: "U id old new" (updated), "R id
@@ -225,17 +219,8 @@ TEST_F(RaceTest, ProgramsRacingOnTheSameCardsLoseNoCardAndNoChange) {
   }
   // The file's cards now.
   std::map<std::string, std::vector<std::string>> now;
-  {
-    int16_t slot = 0;
-    ASSERT_EQ(IsamOpen(path, slot), 0);
-    ASSERT_EQ(IsamSelectIndex(slot, "id"), 0);
-    while (IsamCurrentRecord(slot) != 0) {
-      Record read(kCardLength);
-      ASSERT_EQ(IsamRead(slot, read.data(), 1), 0);
-      now[IdOf(read)].push_back(TextOf(read));
-      ASSERT_EQ(IsamNext(slot), 0);
-    }
-    ASSERT_EQ(IsamClose(slot), 0);
+  for (const Record& record : testing::RecordsInIdOrder(path)) {
+    now[IdOf(record)].push_back(TextOf(record));
   }
   for (const auto& [id, text] : own) {
     ASSERT_EQ(now.count(id), 1u) << "card " << id << " of its owner is missing";

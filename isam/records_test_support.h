@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,6 +86,64 @@ inline int32_t Long(const std::vector<uint8_t>& b, std::size_t at) {
 }
 inline int16_t Word(const std::vector<uint8_t>& b, std::size_t at) {
   return static_cast<int16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// Runs body in a child process (another program) with a fresh engine; its
+// result is the exit code (0 for success).
+inline pid_t StartChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    cardora::isam::core::EngineReset();
+    const int code = body();
+    cardora::isam::core::EngineReset();
+    _exit(code);
+  }
+  return pid;
+}
+
+// The child's exit code, or 128 + the signal that ended it.
+inline int WaitChild(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every record of the card file at path in id order, read through a slot of
+// its own (which is closed again); status the first failure, or 0.
+inline std::vector<std::vector<uint8_t>> RecordsInIdOrder(const std::string& path,
+                                                          int16_t& status) {
+  std::vector<std::vector<uint8_t>> records;
+  int16_t slot = 0;
+  status = IsamOpen(path, slot);
+  if (status != 0) return records;
+  status = IsamSelectIndex(slot, "id");
+  while (status == 0 && IsamCurrentRecord(slot) != 0) {
+    std::vector<uint8_t> read(kCardLength);
+    status = IsamRead(slot, read.data(), 1);
+    if (status == 0) {
+      records.push_back(read);
+      status = IsamNext(slot);
+    }
+  }
+  const int16_t closed = IsamClose(slot);
+  if (status == 0) status = closed;
+  return records;
+}
+
+// The same for a test: every failure fails it.
+inline std::vector<std::vector<uint8_t>> RecordsInIdOrder(const std::string& path) {
+  int16_t status = 0;
+  std::vector<std::vector<uint8_t>> records = RecordsInIdOrder(path, status);
+  EXPECT_EQ(status, 0) << path;
+  return records;
+}
+
+// The text of a card (its info field without trailing blanks).
+inline std::string TextOf(const std::vector<uint8_t>& record) {
+  std::string text(record.begin() + 31, record.end());
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
 }
 
 // The integrity check's findings, empty for a sound file.

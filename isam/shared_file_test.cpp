@@ -33,24 +33,8 @@ using testing::IdOf;
 using testing::kCardLength;
 using Record = std::vector<uint8_t>;
 
-// Runs body in a child process with a fresh engine; its result is the exit
-// code (0 for success).
-pid_t StartChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    EngineReset();
-    const int code = body();
-    EngineReset();
-    _exit(code);
-  }
-  return pid;
-}
-
-int WaitChild(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testing::StartChild;
+using testing::WaitChild;
 
 // Flag files for the two sides' steps.
 void Raise(const std::string& flag) {

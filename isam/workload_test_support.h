@@ -224,21 +224,13 @@ inline int16_t ReadCardState(const std::string& path, CardState& state) {
   int16_t slot = 0;
   int16_t status = IsamOpen(path, slot);
   if (status != 0) return status;
-  status = IsamSelectIndex(slot, "picture");
-  state.picture_index = status == 0;
-  if (status == 0 || status == kStatusNoSuchIndex) status = IsamSelectIndex(slot, "id");
-  while (status == 0 && IsamCurrentRecord(slot) != 0) {
-    std::vector<uint8_t> read(kCardLength);
-    status = IsamRead(slot, read.data(), 1);
-    if (status != 0) break;
-    std::string text(read.begin() + 31, read.end());
-    while (!text.empty() && text.back() == ' ')
-      text.pop_back();
-    state.cards.insert(CardEntry(IdOf(read), text));
-    status = IsamNext(slot);
+  state.picture_index = IsamSelectIndex(slot, "picture") == 0;
+  status = IsamClose(slot);
+  if (status != 0) return status;
+  for (const std::vector<uint8_t>& record : RecordsInIdOrder(path, status)) {
+    state.cards.insert(CardEntry(IdOf(record), TextOf(record)));
   }
-  const int16_t closed = IsamClose(slot);
-  return status != 0 ? status : closed;
+  return status;
 }
 
 }  // namespace cardora::isam::testing

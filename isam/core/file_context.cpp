@@ -470,8 +470,8 @@ int16_t BlockAlloc(int32_t& block) {
     status = FileBlockCount(taken);
     if (status != kStatusOk) return status;
   }
-  // Also a full file (65535 blocks after block 0) ends here.
-  if (!BlockNumberValid(taken)) return from_free_list ? kStatusDamagedList : kStatusBadBlock;
+  // A file of 65535 blocks after block 0 has no number left for another.
+  if (!BlockNumberValid(taken)) return from_free_list ? kStatusDamagedList : kStatusFileFull;
   // The block is locked before it leaves the free list, so that a lock that
   // cannot be had does not lose it.
   status = LockBlock(taken, services::IsamGetLockWait());

@@ -60,7 +60,8 @@ void FileSave();
 int16_t BlockIo(int32_t block, int16_t read, int16_t lock_mode);
 
 // Takes a block: the head of the free list, else a new block appended at the
-// end of the file (which grows by exactly one block). The block is written
+// end of the file (which grows by exactly one block; -39 when the file has
+// 65535 blocks after block 0 already). The block is written
 // zero with type -1 and its own number at offset 2; the caller gives it its
 // real type (through BlockListLink or NodeListLink). Uses the block buffer.
 // The caller holds block 0's range.

@@ -290,22 +290,29 @@ int16_t FileCommit(int16_t handle) {
   return 0;
 }
 
-int16_t DirectoryCommit(std::string_view name) {
+namespace {
+
+// A call on a file by its name: the name checked, the test seam's fault
+// asked, the host's call made, and the observer told of its success.
+int16_t CallByName(std::string_view name, FileCall call, FileEvent::Kind told,
+                   int16_t (*host)(const std::string&)) {
   if (!UsableName(name)) return Fail(kStatusBadArgument);
-  int16_t status = Injected(FileCall::kDirectoryCommit, 0);
-  if (status == 0) status = platform::host::HostSyncDirectoryOf(std::string(name));
+  int16_t status = Injected(call, 0);
+  if (status == 0) status = host(std::string(name));
   if (status != 0) return Fail(status);
-  Tell(FileEvent::kDirectoryCommitted, std::string(name));
+  Tell(told, std::string(name));
   return 0;
 }
 
+}  // namespace
+
+int16_t DirectoryCommit(std::string_view name) {
+  return CallByName(name, FileCall::kDirectoryCommit, FileEvent::kDirectoryCommitted,
+                    platform::host::HostSyncDirectoryOf);
+}
+
 int16_t FileDelete(std::string_view name) {
-  if (!UsableName(name)) return Fail(kStatusBadArgument);
-  int16_t status = Injected(FileCall::kDelete, 0);
-  if (status == 0) status = platform::host::HostDelete(std::string(name));
-  if (status != 0) return Fail(status);
-  Tell(FileEvent::kDeleted, std::string(name));
-  return 0;
+  return CallByName(name, FileCall::kDelete, FileEvent::kDeleted, platform::host::HostDelete);
 }
 
 int16_t FileRenameNew(std::string_view from, std::string_view to) {
