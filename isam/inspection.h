@@ -77,7 +77,8 @@ std::string BlockTypeName(int16_t type);
 // The integrity check of the whole file (the header, every list, record,
 // index and block), also of a file other programs are changing: it holds the
 // header's lock as a reader while it reads, so what it checks is a state the
-// file really had. 0 when the file could be read: the report then holds the
+// file really had (it waits for a change under way, this program's own too).
+// 0 when the file could be read: the report then holds the
 // findings, none for a sound file; -4 when it cannot be opened or is shorter
 // than 512 bytes; -41 when a change was interrupted and waits to be rolled
 // back from the journal beside the file (a program that opens the file
