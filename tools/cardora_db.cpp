@@ -294,6 +294,8 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
   }
   if (status != 0) {
     const int16_t rolled_back = file.BatchRollBack();
+    // Cards that could not be taken back keep the pictures they name.
+    if (rolled_back != 0) pictures.Keep();
     Failure failure = EngineFailure("cannot import card " + std::to_string(card + 1) + " of " +
                                         std::to_string(cards.size()) + " into " + path,
                                     status);
@@ -308,8 +310,8 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
     failure.message += "; nothing was imported";
     return failure;
   }
-  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   pictures.Keep();
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   out << "imported " << cards.size() << (cards.size() == 1 ? " card\n" : " cards\n");
   return std::nullopt;
 }
