@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/controls/sort_switch.h"
+
 namespace cardora::ui::controls {
 
 inline constexpr std::size_t kListEntryWidth = 12;
@@ -31,10 +33,9 @@ inline constexpr std::size_t kMaxListedDirectories = 112;
 // found are listed.
 inline constexpr int16_t kListCut = 60;
 
-// The sort switch: ascending or descending by character code; any other value
-// keeps the order in which the directory search returned the names.
-inline constexpr int16_t kSortAscending = -1;
-inline constexpr int16_t kSortDescending = -2;
+// The sort switch (sort_switch.h): ascending or descending by character
+// code; any other value keeps the order in which the directory search
+// returned the names.
 
 inline constexpr char kAllNamesPattern[] = "*.*";
 inline constexpr char kNoFilesEntry[] = "No Files    ";

@@ -61,6 +61,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/controls/sort_switch.h"
+
 namespace cardora::ui::controls {
 
 // The caller's lines: an array whose first element has the index First. An
@@ -92,10 +94,6 @@ inline constexpr int16_t kForgetInterrupted = -255;
 inline constexpr int16_t kMarkAtEnd = -1;
 inline constexpr int16_t kMarkAtStart = -2;
 inline constexpr char kCheckMark = static_cast<char>(251);
-
-// Sort.
-inline constexpr int16_t kSortAscending = -1;
-inline constexpr int16_t kSortDescending = -2;
 
 // Bevel -3: a black line along the right and bottom edge.
 inline constexpr int16_t kBevelShadow = -3;
