@@ -14,7 +14,7 @@ trap 'rm -rf "$run"' EXIT
 (cd "$run" && CARDORA_DISPLAY=headless CARDORA_SCRIPT="$top/tools/demo/tour.script" \
   "$top/build/release/tools/demo/cardora-demo")
 mkdir -p "$top/docs/toolkit"
-for shot in menu buttons scroll_bars too_many_windows; do
+for shot in menu entry_fields combo_box scroll_bars too_many_windows; do
   cp "$run/$shot.png" "$top/docs/toolkit/$shot.png"
 done
 echo "docs/toolkit: made from the demo's tour"

@@ -72,8 +72,9 @@ class Demo : public ::testing::Test {
 TEST_F(Demo, TheTourOpensEveryWindowAndTakesAShotOfEach) {
   ASSERT_EQ(Run(fs::path(CARDORA_SOURCE_DIR) / "tools/demo/tour.script"), 0) << Output();
   const char* names[] = {
-      "main",       "menu",        "buttons",   "entry_fields",     "scroll_bars",
-      "file_lists", "message_box", "error_box", "too_many_windows", "about"};
+      "main",        "menu",        "buttons",          "entry_fields", "text_box",
+      "combo_box",   "check_boxes", "progress_bar",     "scroll_bars",  "file_lists",
+      "message_box", "error_box",   "too_many_windows", "about"};
   std::vector<Png> shots;
   for (const char* name : names) {
     Png png;
@@ -117,7 +118,7 @@ TEST_F(Demo, TheMouseOpensMovesAndClosesAWindow) {
                     "move 300 135\ndown\nmove 320 160\nmove 340 175\nup\n"
                     "move 600 450\nshot moved.png\n"
                     "click 148 177\nmove 600 450\nshot closed.png\n"
-                    "click 30 32\nclick 40 82\n"),
+                    "click 30 32\nclick 40 114\n"),
             0)
       << Output();
   Png before, open, moved, closed;

@@ -1,6 +1,7 @@
 #include "tools/demo/demo_window.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/keyboard.h"
 #include "ui/controls/controls_drawing.h"
@@ -81,6 +82,65 @@ DemoWindow::Control DemoWindow::PushButton(int dx, int dy, std::string text,
 DemoWindow::Control DemoWindow::CloseButton() {
   // "Close" in the 8x16 font: 56 x 26 pixels.
   return PushButton(ClientWidth() - 68, ClientHeight() - 36, "Close", nullptr, [this] { Close(); });
+}
+
+DemoWindow::Control DemoWindow::EntryControl(std::string& text,
+                                             std::function<void(ui::controls::EntryParams&)> setup,
+                                             std::function<void(int16_t)> after) {
+  struct View {
+    int16_t cursor = 0;
+    int16_t first = 1;
+  };
+  auto view = std::make_shared<View>();
+  // The block is shared by every field and reset after each call.
+  auto fill = [setup, view] {
+    ui::controls::EntryParams& field = ui::controls::Controls().entry_params;
+    setup(field);
+    field.CursorCell = view->cursor;
+    field.FirstShown = view->first;
+  };
+  Control control;
+  control.place = [fill, &text] {
+    ui::controls::EntryParams& field = ui::controls::Controls().entry_params;
+    for (int16_t* step : {&field.DrawFrame, &field.DrawText, &field.RegisterArea}) {
+      fill();
+      *step = kernel::kTrue;
+      (void)ui::controls::EntryField(text);
+    }
+  };
+  control.run = [fill, view, after, &text] {
+    fill();
+    const int16_t result = ui::controls::EntryField(text);
+    const ui::controls::EntryParams& field = ui::controls::Controls().entry_params;
+    view->cursor = field.CursorCell;
+    view->first = field.FirstShown;
+    if (after) after(result);
+    return result;
+  };
+  return control;
+}
+
+DemoWindow::Control DemoWindow::TextBoxControl(
+    ui::controls::TextLines& lines, std::string header,
+    std::function<void(ui::controls::TextBoxParams&)> setup) {
+  auto kept = std::make_shared<ui::controls::TextBoxParams>();
+  auto call = [kept, setup, &lines, header](int16_t ui::controls::TextBoxParams::*step) {
+    ui::controls::TextBoxParams& box = ui::controls::Controls().text_box_params;
+    box = *kept;
+    setup(box);
+    if (step != nullptr) box.*step = kernel::kTrue;
+    const int16_t result = ui::controls::TextBox(lines, header);
+    *kept = box;
+    return result;
+  };
+  Control control;
+  control.place = [call] {
+    using Params = ui::controls::TextBoxParams;
+    for (int16_t Params::*step : {&Params::DrawFrame, &Params::DrawLines, &Params::RegisterArea})
+      (void)call(step);
+  };
+  control.run = [call] { return call(nullptr); };
+  return control;
 }
 
 bool DemoWindow::Open() {

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "ui/controls/controls_state.h"
+#include "ui/controls/entry_field.h"
+#include "ui/controls/text_box.h"
 #include "ui/kernel/kernel_state.h"
 
 namespace cardora::tools::demo {
@@ -62,6 +64,8 @@ class DemoWindow {
   virtual bool ClosesOnEsc() const { return true; }
 
   void Add(Control control) { controls_.push_back(std::move(control)); }
+  // Draws the contents and the controls again (after what they show changed).
+  void Redraw() { Place(); }
   // Ends the loop after the control that calls it; Quit ends the demo too.
   void Close() { close_ = true; }
   void Quit() { quit_ = close_ = true; }
@@ -87,6 +91,18 @@ class DemoWindow {
                      std::function<void()> pressed);
   // The Close button at the bottom right of the client area.
   Control CloseButton();
+  // An entry field over `text` (which must outlive the window's loop);
+  // `setup` fills the place, length and modes of EntryParams before each
+  // call. Its cursor and view are kept from one run to the next; `after`
+  // runs with the exit code of each edit.
+  Control EntryControl(std::string& text, std::function<void(ui::controls::EntryParams&)> setup,
+                       std::function<void(int16_t)> after = nullptr);
+  // A text box over `lines` (which must outlive the window's loop) with the
+  // header text `header`; `setup` fills TextBoxParams before each call. What
+  // the box keeps between calls (its current line, view and phase) is kept
+  // for this box alone, so that several boxes share the one block.
+  Control TextBoxControl(ui::controls::TextLines& lines, std::string header,
+                         std::function<void(ui::controls::TextBoxParams&)> setup);
 
  private:
   bool Open();

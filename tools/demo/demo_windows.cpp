@@ -1,12 +1,20 @@
 #include "tools/demo/demo_windows.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
+#include "platform/display.h"
+#include "platform/host/ascii_text.h"
 #include "platform/keyboard.h"
+#include "ui/controls/combo_box.h"
 #include "ui/controls/controls_drawing.h"
 #include "ui/controls/controls_state.h"
 #include "ui/controls/entry_field.h"
@@ -16,6 +24,7 @@
 #include "ui/kernel/buttons.h"
 #include "ui/kernel/hot_areas.h"
 #include "ui/kernel/input.h"
+#include "ui/kernel/small_controls.h"
 #include "ui/kernel/windows.h"
 #include "ui/screen/screen_state.h"
 #include "ui/screen/shapes_3d.h"
@@ -93,6 +102,286 @@ class ButtonsWindow : public DemoWindow {
 
   int16_t bold_ = -2;  // a latching button's state: -1 on, -2 off
   std::string status_ = "Nothing pressed yet";
+};
+
+// --- Controls / Text box ---------------------------------------------------------
+
+// The record file the text box pages through: an 18-byte header (the record
+// length at bytes 9-10, the record count at bytes 15-18, little-endian),
+// then the records one after the other. Made in a private directory under
+// /tmp (so that its name fits the box's 77-character FileName) and taken
+// away with the window.
+class RecordFile {
+ public:
+  static constexpr int kRecords = 500;
+  static constexpr int kLength = 44;
+
+  RecordFile() {
+    char directory[] = "/tmp/cardora-demo-XXXXXX";
+    if (mkdtemp(directory) == nullptr) return;
+    directory_ = directory;
+    path_ = directory_ + "/records.dat";
+    std::ofstream out(path_, std::ios::binary);
+    unsigned char header[18] = {};
+    header[8] = kLength & 255;
+    header[9] = kLength >> 8;
+    header[14] = kRecords & 255;
+    header[15] = (kRecords >> 8) & 255;
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    static constexpr const char* kWords[] = {"apple", "birch", "cedar", "daisy", "elder",
+                                             "fern",  "gorse", "hazel", "iris",  "juniper"};
+    for (int n = 1; n <= kRecords; ++n) {
+      std::string record = NumberText(n);
+      record.insert(0, 5 - record.size(), ' ');
+      record += std::string("  ") + kWords[n % 10] + ", " + kWords[(n / 10) % 10] + " and " +
+                kWords[(n / 100) % 10];
+      record.resize(kLength, ' ');
+      out << record;
+    }
+    if (!out) path_.clear();
+  }
+  ~RecordFile() {
+    if (directory_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Empty when the file could not be made.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+class TextBoxWindow : public DemoWindow {
+ public:
+  TextBoxWindow() : DemoWindow("Text box", 520, 400) {}
+
+ protected:
+  void DrawContents() override {
+    if (records_.Path().empty()) {
+      Lines(16, 8, {"The record file could not be made in /tmp."});
+      return;
+    }
+    Lines(16, 8,
+          {"A text box in file mode over a file of 500 records",
+           "the demo wrote: 40 are loaded at a time as you move."});
+  }
+  void Build() override {
+    if (!records_.Path().empty()) {
+      Add(TextBoxControl(lines_, "  Nr.  Text", [this](controls::TextBoxParams& box) {
+        box.Left = static_cast<int16_t>(X(24));
+        box.Top = static_cast<int16_t>(Y(80));
+        box.ViewWidth = RecordFile::kLength;
+        box.ViewLines = 14;
+        box.LineLength = RecordFile::kLength;
+        box.LineCount = RecordFile::kRecords;
+        box.Header = kTrue;
+        box.Bevel = -1;
+        box.FileMode = kTrue;
+        box.FileName = records_.Path();
+        box.FileName.resize(77, ' ');
+        box.FileBlock = 40;
+        box.FileLowMark = 5;
+        box.FileHighMark = 35;
+        box.FileFirst = lines_.Items.empty() ? 1 : lines_.First;
+      }));
+    }
+    Add(CloseButton());
+  }
+
+ private:
+  RecordFile records_;
+  controls::TextLines lines_;
+};
+
+// --- Controls / Combo box ---------------------------------------------------------
+
+class ComboBoxWindow : public DemoWindow {
+ public:
+  ComboBoxWindow() : DemoWindow("Combo box", 480, 300) {}
+
+ protected:
+  void Configure(kernel::WinParams& window) override { window.Kind = -1; }
+  void DrawContents() override {
+    Lines(16, 8,
+          {"Down or the button opens the list; Enter or a",
+           "double click takes a choice, Esc leaves it."});
+    Label(16, 64, "Fruit (typed or chosen)");
+    Label(16, 128, "Colour (chosen only)");
+  }
+  void Build() override {
+    fruit_ = "Cherry";
+    colour_ = "Blue";
+    Combo(fruit_, fruits_, 84, false);
+    Combo(colour_, colours_, 148, true);
+    Add(CloseButton());
+  }
+
+ private:
+  // The field and its button: two controls, the button's area right after
+  // the field's.
+  void Combo(std::string& text, std::vector<std::string>& choices, int dy, bool list_only) {
+    auto setup = [this, dy, list_only](controls::EntryParams& field) {
+      field.TextColumn = static_cast<int16_t>((X(16) + 7) / 8 + 1);
+      field.TextTop = static_cast<int16_t>(Y(dy));
+      field.MaxLength = 16;
+      field.ViewWidth = 16;
+      field.ComboEdit = list_only ? int16_t{0} : kTrue;
+      field.ComboList = list_only ? kTrue : int16_t{0};
+      field.ListLines = 5;
+      field.ListSort = kTrue;
+      field.Bevel = controls::kBevelSunken;
+    };
+    Add(EntryControl(text, setup));
+    Control button;
+    button.place = [setup, &text, &choices] {
+      setup(controls::Controls().entry_params);
+      (void)controls::ComboBox(text, choices, controls::kComboDraw);
+    };
+    button.run = [setup, &text, &choices] {
+      setup(controls::Controls().entry_params);
+      return controls::ComboBox(text, choices, 0);
+    };
+    Add(button);
+  }
+
+  std::string fruit_;
+  std::string colour_;
+  std::vector<std::string> fruits_ = {"",           "Apple", "Banana", "Cherry",     "Damson",
+                                      "Elderberry", "Fig",   "Grape",  "Huckleberry"};
+  std::vector<std::string> colours_ = {"", "Red", "Green", "Blue", "Yellow", "White", "Black"};
+};
+
+// --- Controls / Check boxes -------------------------------------------------------
+
+class CheckBoxesWindow : public DemoWindow {
+ public:
+  CheckBoxesWindow() : DemoWindow("Check boxes", 460, 300) {}
+
+ protected:
+  void DrawContents() override {
+    Lines(16, 8,
+          {"Space or a click marks a box; one radio mark of", "the three is marked at a time."});
+    Status();
+  }
+  void Build() override {
+    for (std::size_t i = 0; i < kBoxes.size(); ++i)
+      Add(Box(i));
+    Add(CloseButton());
+  }
+
+ private:
+  struct BoxKind {
+    int dx, dy;
+    const char* label;
+    bool radio;
+    int16_t bevel;  // the check mark: tick, square or cross
+  };
+  static constexpr std::array<BoxKind, 6> kBoxes = {{
+      {24, 64, "Tick", false, kernel::kCheckMarkTick},
+      {24, 96, "Square", false, kernel::kCheckMarkSquare},
+      {24, 128, "Cross", false, kernel::kCheckMarkCross},
+      {200, 64, "Small", true, 0},
+      {200, 96, "Medium", true, 0},
+      {200, 128, "Large", true, 0},
+  }};
+
+  void Fill(std::size_t i) {
+    kernel::ButtonParams& button = Kernel().button_params;
+    button.X = static_cast<int16_t>(X(kBoxes[i].dx));
+    button.Y = static_cast<int16_t>(Y(kBoxes[i].dy));
+    button.Bevel = kBoxes[i].bevel;
+    button.Marked = marked_[i];
+    button.NoUncheck = kBoxes[i].radio ? kTrue : int16_t{0};
+  }
+  int16_t Call(std::size_t i) {
+    return kBoxes[i].radio ? kernel::RadioMark(kBoxes[i].label) : kernel::CheckBox(kBoxes[i].label);
+  }
+
+  Control Box(std::size_t i) {
+    Control control;
+    control.place = [this, i] {
+      Fill(i);
+      Kernel().button_params.DrawButton = kTrue;
+      (void)Call(i);
+      Fill(i);
+      Kernel().button_params.RegisterArea = kTrue;
+      (void)Call(i);
+    };
+    control.run = [this, i] {
+      Fill(i);
+      const int16_t result = Call(i);
+      marked_[i] = Kernel().button_params.Marked;
+      if (kBoxes[i].radio && marked_[i] == kTrue) {
+        // The other marks of the group go.
+        for (std::size_t j = 0; j < kBoxes.size(); ++j) {
+          if (j == i || !kBoxes[j].radio || marked_[j] == 0) continue;
+          marked_[j] = 0;
+          Fill(j);
+          Kernel().button_params.ShowPressed = kTrue;
+          (void)Call(j);
+        }
+      }
+      Status();
+      return result;
+    };
+    return control;
+  }
+
+  void Status() {
+    std::string text = "Marked:";
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) {
+      if (marked_[i] == kTrue) text += std::string(" ") + kBoxes[i].label;
+    }
+    Label(24, 180, text, 40);
+  }
+
+  std::array<int16_t, kBoxes.size()> marked_ = {kTrue, 0, 0, 0, kTrue, 0};
+};
+
+// --- Controls / Progress bar ------------------------------------------------------
+
+class ProgressBarWindow : public DemoWindow {
+ public:
+  ProgressBarWindow() : DemoWindow("Progress bar", 440, 220) {}
+
+ protected:
+  void DrawContents() override {
+    Lines(16, 8, {"Run fills the bar in three seconds; Esc stops it."});
+    Bar(done_);
+  }
+  void Build() override {
+    Add(PushButton(16, 104, "Run", nullptr, [this] { Run(); }));
+    Add(CloseButton());
+  }
+
+ private:
+  static constexpr float kTotal = 55;  // ticks
+
+  void Bar(float done) const {
+    // Light blue on white; the percentage black, then white on the blue.
+    (void)kernel::ProgressBar(X(16), Y(56), 360, done, kTotal, 12 + 256 * 15, 15 + 256 * 0, kTrue);
+  }
+  // The bar shows the time gone by since the start, as a task's progress.
+  void Run() {
+    kernel::KeyFlush();
+    platform::TickClock& clock = platform::CurrentDisplay().Clock();
+    const int32_t start = clock.Ticks();
+    for (;;) {
+      done_ =
+          std::min<float>(static_cast<float>(kernel::TicksBetween(start, clock.Ticks())), kTotal);
+      Bar(done_);
+      if (done_ >= kTotal || kernel::InputClosed()) break;
+      if (kernel::KeyRead() != 0 && kernel::KeyTake() == platform::keys::kEsc) break;
+      kernel::WaitTicks(1);
+    }
+  }
+
+  float done_ = 0;
 };
 
 // --- Controls / Scroll bars ---------------------------------------------------
@@ -205,24 +494,15 @@ class EntryFieldsWindow : public DemoWindow {
 
   static int Row(std::size_t i) { return 40 + static_cast<int>(i) * 30; }
 
-  // Where a field's editing stood, kept between its runs (the block is
-  // shared by every field and reset after each call).
-  struct FieldState {
-    std::string text;
-    int16_t cursor = 0;
-    int16_t first = 1;
-  };
-
   Control Field(std::size_t i) {
-    states_[i].text = kFields[i].text;
-    auto fill = [this, i] {
+    texts_[i] = kFields[i].text;
+    auto setup = [this, i](controls::EntryParams& field) {
       const FieldKind& kind = kFields[i];
-      controls::EntryParams& field = controls::Controls().entry_params;
-      field.TextColumn = static_cast<int16_t>((X(200) + 7) / 8 + 1);
-      field.TextTop = static_cast<int16_t>(Y(Row(i)));
       // A masked field's text is as long as its mask.
       const int16_t length =
           kind.mask > 0 ? static_cast<int16_t>(controls::kMasks[kind.mask].size()) : kind.length;
+      field.TextColumn = static_cast<int16_t>((X(200) + 7) / 8 + 1);
+      field.TextTop = static_cast<int16_t>(Y(Row(i)));
       field.MaxLength = length;
       field.ViewWidth = std::min<int16_t>(length, 30);
       field.CaseMode = kind.case_mode;
@@ -231,38 +511,20 @@ class EntryFieldsWindow : public DemoWindow {
       field.InsertMode = kind.mask == 0 ? kTrue : 0;
       field.Bevel = controls::kBevelSunken;
       field.Colour = 0;
-      field.CursorCell = states_[i].cursor;
-      field.FirstShown = states_[i].first;
     };
-    Control control;
-    control.place = [this, fill, i] {
-      controls::EntryParams& field = controls::Controls().entry_params;
-      for (int16_t* step : {&field.DrawFrame, &field.DrawText, &field.RegisterArea}) {
-        fill();
-        *step = kTrue;
-        (void)controls::EntryField(states_[i].text);
-      }
-    };
-    control.run = [this, fill, i] {
-      fill();
-      const int16_t result = controls::EntryField(states_[i].text);
-      const controls::EntryParams& field = controls::Controls().entry_params;
-      states_[i].cursor = field.CursorCell;
-      states_[i].first = field.FirstShown;
+    return EntryControl(texts_[i], setup, [this, i, setup](int16_t result) {
       if (static_cast<int>(i) == kDateField) {
-        controls::FixDate(states_[i].text);
-        fill();
+        controls::FixDate(texts_[i]);
+        setup(controls::Controls().entry_params);
         controls::Controls().entry_params.DrawText = kTrue;
-        (void)controls::EntryField(states_[i].text);
+        (void)controls::EntryField(texts_[i]);
       }
       if (result == kernel::kExitKey && Kernel().LastKey == platform::keys::kEnter)
         kernel::FocusNext();
-      return result;
-    };
-    return control;
+    });
   }
 
-  std::array<FieldState, kFields.size()> states_;
+  std::array<std::string, kFields.size()> texts_;
 };
 
 // --- Windows / Message boxes ---------------------------------------------------
@@ -317,49 +579,88 @@ class MessageBoxesWindow : public DemoWindow {
 
 class FileListsWindow : public DemoWindow {
  public:
-  FileListsWindow() : DemoWindow("File lists", 600, 400) {}
+  FileListsWindow() : DemoWindow("File lists", 600, 420) {}
 
  protected:
   void DrawContents() override {
     std::string path;
     controls::CurrentPath(path);
-    if (path.size() > 52) path = "..." + path.substr(path.size() - 49);
-    Label(16, 8, "Directory: " + path);
-    Label(16, 32, "Files (*.*, sorted)");
-    Label(304, 32, "Directories");
-    List(16, files_, files_result_);
-    List(304, directories_, directories_result_);
+    if (path.size() > 56) path = "..." + path.substr(path.size() - 53);
+    Label(16, 8, "Directory: " + path, 67);
+    Lines(16, 28, {"Enter or a double click on a directory goes into it."});
+    std::string notes;
+    if (files_result_ == controls::kListCut) notes += "Only the first 512 files. ";
+    if (directories_result_ == controls::kListCut) notes += "Only the first 112 directories.";
+    Label(16, 340, notes, 67);
+    // A box is as high as its list is long: the place of longer lists before
+    // is cleared.
+    controls::FillRect(X(0), Y(50), X(ClientWidth() - 1), Y(330), Background());
   }
   void Build() override {
-    std::string pattern = controls::kAllNamesPattern;
-    int16_t sort = controls::kSortAscending;
-    files_result_ = controls::ListFiles(files_, pattern, sort);
-    directories_result_ = controls::ListDirectories(directories_, pattern, sort);
+    List();
+    Add(ListBox(files_, 16, 30, "Files (*.*)", kTrue));
+    Control directories = ListBox(directories_, 312, 26, "Directories", 0);
+    directories.run = [this, run = directories.run] {
+      const int16_t result = run();
+      if (result == kernel::kExitKey && Kernel().LastKey == platform::keys::kEnter)
+        Enter(controls::Controls().text_box_params.CurrentLine);
+      return result;
+    };
+    Add(directories);
     Add(CloseButton());
   }
 
  private:
-  // The entries of a list in a sunken panel, as many as it holds.
-  void List(int dx, const std::vector<std::string>& names, int16_t result) {
-    constexpr int kRows = 16;
-    constexpr int kColumns = 33;
-    int32_t colour = ui::screen::Screen().colour_scheme.Controlcolr;
-    ui::screen::DrawPanel3D(X(dx), Y(52), kColumns * 8 + 8, kRows * 16 + 8, -1, kTrue, colour);
-    const int32_t text = (ui::screen::Screen().colour_scheme.Controltextcolr & 255) + 256 * colour;
-    const int entries = static_cast<int>(names.size()) - 1;
-    for (int row = 0; row < kRows && row < entries; ++row) {
-      std::string line = names[static_cast<std::size_t>(row) + 1];
-      if (row == kRows - 1 && entries > kRows)
-        line = "... and" + NumberText(entries - kRows + 1) + " more";
-      ui::screen::DrawTextXY(X(dx) + 4, Y(56) + row * 16, line.substr(0, kColumns), 0, text);
-    }
-    if (result == controls::kListCut) Label(dx, 332, "(the first ones only)");
+  // A pick list of the entries (element 0, the pattern, is not shown).
+  Control ListBox(controls::TextLines& lines, int dx, int width, const char* header,
+                  int16_t hscroll) {
+    return TextBoxControl(lines, header,
+                          [this, &lines, dx, width, hscroll](controls::TextBoxParams& box) {
+                            box.Left = static_cast<int16_t>(X(dx + 8));
+                            box.Top = static_cast<int16_t>(Y(76));
+                            box.ViewWidth = static_cast<int16_t>(width);
+                            box.ViewLines = 14;
+                            box.LineLength = static_cast<int16_t>(width);
+                            box.LineCount = lines.UpperBound();
+                            box.Header = kTrue;
+                            box.HScroll = hscroll;
+                            box.HStep = 4;
+                            box.Bevel = -1;
+                            box.DoubleClickEnds = kTrue;
+                            if (fresh_) {
+                              box.CurrentLine = box.CurrentRow = box.FirstColumn = 1;
+                              box.Phase = 0;
+                            }
+                          });
   }
 
-  std::vector<std::string> files_;
-  std::vector<std::string> directories_;
+  void List() {
+    std::string pattern = controls::kAllNamesPattern;
+    int16_t sort = controls::kSortAscending;
+    std::vector<std::string> names;
+    files_result_ = controls::ListFiles(names, pattern, sort);
+    files_ = controls::TextLines{0, names};
+    directories_result_ = controls::ListDirectories(names, pattern, sort);
+    directories_ = controls::TextLines{0, names};
+  }
+
+  // Goes into the directory of the entry (not "No Directory") and lists it.
+  void Enter(int32_t line) {
+    if (!directories_.Holds(line) || line < 1) return;
+    const std::string name(platform::host::TrimBlanksAndNuls(directories_.At(line)));
+    if (name == platform::host::TrimBlanksAndNuls(controls::kNoDirectoryEntry)) return;
+    if (chdir(name.c_str()) != 0) return;
+    List();
+    fresh_ = true;
+    Redraw();
+    fresh_ = false;
+  }
+
+  controls::TextLines files_;
+  controls::TextLines directories_;
   int16_t files_result_ = 0;
   int16_t directories_result_ = 0;
+  bool fresh_ = false;  // the lists are new: the boxes start at their first line
 };
 
 // --- Windows / Too many windows ------------------------------------------------
@@ -459,21 +760,22 @@ DemoMenus MakeDemoMenus() {
   DemoMenus menus;
   menus.items = {
       {},
-      {"Demo", "About the demo", "-", "Exit     Alt+X"},
+      {"Demo", "About the demo", "Help", "-", "Exit     Alt+X"},
       {"Controls", "Buttons", "Entry fields", "Text box", "Combo box", "Check boxes",
        "Progress bar", "Scroll bars"},
       {"Windows", "Message boxes", "Error box", "File lists", "Too many windows"},
   };
-  // The controls still to come into the demo.
-  menus.disabled = {{}, {}, {0, 0, 0, kTrue, kTrue, kTrue, kTrue, 0}, {}};
-  menus.hotkeys = {{}, {1, 1, 0, 2}, {1, 1, 1, 1, 2, 1, 1, 1}, {1, 1, 1, 1, 1}};
+  // The demo has no help: its entry shows how a disabled entry looks.
+  menus.disabled = {{}, {0, 0, kTrue}, {}, {}};
+  menus.hotkeys = {{}, {1, 1, 1, 0, 2}, {1, 1, 1, 1, 2, 1, 1, 1}, {1, 1, 1, 1, 1}};
   return menus;
 }
 
 DemoChoice ChoiceOf(int menu, int entry) {
   static const std::vector<std::vector<DemoChoice>> kChoices = {
       {},
-      {DemoChoice::kNone, DemoChoice::kAbout, DemoChoice::kNone, DemoChoice::kExit},
+      {DemoChoice::kNone, DemoChoice::kAbout, DemoChoice::kNone, DemoChoice::kNone,
+       DemoChoice::kExit},
       {DemoChoice::kNone, DemoChoice::kButtons, DemoChoice::kEntryFields, DemoChoice::kTextBox,
        DemoChoice::kComboBox, DemoChoice::kCheckBoxes, DemoChoice::kProgressBar,
        DemoChoice::kScrollBars},
@@ -494,6 +796,14 @@ std::unique_ptr<DemoWindow> MakeWindow(DemoChoice choice) {
       return std::make_unique<ButtonsWindow>();
     case DemoChoice::kEntryFields:
       return std::make_unique<EntryFieldsWindow>();
+    case DemoChoice::kTextBox:
+      return std::make_unique<TextBoxWindow>();
+    case DemoChoice::kComboBox:
+      return std::make_unique<ComboBoxWindow>();
+    case DemoChoice::kCheckBoxes:
+      return std::make_unique<CheckBoxesWindow>();
+    case DemoChoice::kProgressBar:
+      return std::make_unique<ProgressBarWindow>();
     case DemoChoice::kScrollBars:
       return std::make_unique<ScrollBarsWindow>();
     case DemoChoice::kMessageBoxes:

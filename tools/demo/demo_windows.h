@@ -29,8 +29,8 @@ enum class DemoChoice {
   kTooManyWindows,
 };
 
-// The menus of the demo's menu bar: Demo (About the demo, Exit), Controls
-// and Windows. Entries of controls the demo does not show yet are disabled.
+// The menus of the demo's menu bar: Demo (About the demo, a disabled Help,
+// Exit), Controls and Windows.
 struct DemoMenus {
   ui::controls::MenuItems items;
   ui::controls::MenuFlags disabled;
