@@ -86,6 +86,7 @@ TEST_F(InstallationTest, EveryFileIsPlacedAndTheDesktopEntryAndManualPagesAreSou
       "share/applications/cardora.desktop",
       "share/man/man1/cardora.1",
       "share/man/man1/cardora-db.1",
+      "share/man/man1/cardora-demo.1",
       "share/cardora/QXSYS.FNT",
       "share/cardora/MnemoCover.gif",
       "share/cardora/arw01lt.icn",
@@ -126,7 +127,7 @@ TEST_F(InstallationTest, EveryFileIsPlacedAndTheDesktopEntryAndManualPagesAreSou
   EXPECT_NE(entry.find("\nIcon=cardora\n"), std::string::npos);
 
   ::setenv("MANWIDTH", "80", 1);
-  for (const char* page : {"cardora.1", "cardora-db.1"}) {
+  for (const char* page : {"cardora.1", "cardora-db.1", "cardora-demo.1"}) {
     const Result shown =
         Run({"man", "--warnings", "-l", (prefix_ / "share/man/man1" / page).string()});
     EXPECT_EQ(shown.exit_status, 0) << page;
