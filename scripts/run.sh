@@ -9,10 +9,8 @@ cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DCARDORA_TES
 cmake --build "$top/build/release" -j "$(nproc)"
 
 program="$top/build/release/app/cardora"
-if [ -x "$program" ]; then
-  exec "$program" "$@"
+if [ ! -x "$program" ]; then
+  echo "run.sh: the build did not make $program" >&2
+  exit 1
 fi
-echo "The card program is not part of this build yet. What runs today is the card"
-echo "database from the command line:"
-echo "    $top/build/release/tools/cardora-db --help"
-echo "(see the README), and scripts/test.sh builds and tests the engine and the toolkit."
+exec "$program"

@@ -10,7 +10,7 @@ packages=(
   console-data
   libsqlite3-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils libx11-dev
   imagemagick
   python3-vobject khard abook
   desktop-file-utils man-db

@@ -1,0 +1,42 @@
+#include "app/card_file_entry.h"
+
+#include "app/card_definition.h"
+#include "app/card_program.h"
+#include "app/card_screen.h"
+#include "app/database_setup.h"
+#include "app/host_side.h"
+#include "app/number_format.h"
+#include "app/program_end.h"
+#include "isam/isam.h"
+#include "platform/display.h"
+#include "ui/controls/message_box.h"
+#include "ui/kernel/error_trap.h"
+#include "ui/kernel/kernel_state.h"
+#include "ui/kernel/toolkit_start.h"
+
+namespace cardora::app {
+
+std::string AbortedLine(int16_t error) {
+  return "Error " + LongNumber(error) + " Occured, Program Aborted.";
+}
+
+void CardFileMain() {
+  namespace kernel = ui::kernel;
+  InstallLockWaitEscCheck();
+  (void)kernel::VideoCheck(12, kernel::kTrue);
+  OpenCardDatabase(std::string(kCardDatabaseName), kCardFieldCount, kCardBlockSize,
+                   kCardInitialSize, kCardIndexCapacity, kCardIndexCount, CARD_FILE);
+  ui::controls::InstallControlsHooks();
+  (void)kernel::ToolkitInit();
+  CardProgramState program;
+  (void)CardScreen(program);
+  platform::Display& display = platform::CurrentDisplay();
+  display.Mouse().Hide();
+  (void)kernel::VideoCheck(0, kernel::kTrue);
+  const int16_t error = kernel::PendingError();
+  if (error != 0) display.Text().Print(AbortedLine(error) + "\n");
+  isam::IsamCloseAll();
+  EndProgram(error != 0 ? kExitFailure : kExitNormal);
+}
+
+}  // namespace cardora::app

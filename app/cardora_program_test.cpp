@@ -1,0 +1,519 @@
+// The card program end to end: the real program as a child process, each run
+// in an empty directory of its own, driven by a headless script; the database
+// it leaves is read back through the engine and its screen through the shots
+// the script takes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+#include "app/card_layout.h"
+#include "app/card_printout.h"
+#include "app/database_setup.h"
+#include "app/fatal_error.h"
+#include "app/number_format.h"
+#include "app/program_end.h"
+#include "app/program_run_test_support.h"
+#include "platform/headless_display.h"
+#include "ui/kernel/configuration.h"
+#include "ui/screen/fonts.h"
+#include "ui/screen/picture_test_support.h"
+#include "ui/screen/screen_state.h"
+#include "ui/screen/text_drawing.h"
+
+namespace cardora::app {
+namespace {
+
+using platform::Png;
+using testing::CardIds;
+using testing::CardProgramRun;
+using testing::ExpectClosedCleanly;
+using testing::MakeCardDatabase;
+using testing::ProgramResult;
+using testing::ReadWholeFile;
+using testing::ScratchDirectory;
+using testing::TestCard;
+using testing::WriteWholeFile;
+
+constexpr WindowRect kWindow = kCardWindowAtStart;
+
+// The script line that clicks the middle of a button of the card window.
+std::string ClickButton(int16_t focus) {
+  const ButtonPlace place = CardButtonAt(kWindow, focus);
+  return "click " + std::to_string(place.x + place.width / 2) + " " +
+         std::to_string(place.y + place.height / 2) + "\n";
+}
+
+std::string ShotLine(const CardProgramRun& run, const std::string& name) {
+  return "shot " + run.File(name).string() + "\n";
+}
+
+// A picture of the card's picture box: a 4-bit BMP of `width` x `height`
+// pixels all of colour `colour` of the toolkit's palette (its colour table is
+// that palette, so the picture shows in exactly those colours).
+std::string SolidBmp(int width, int height, int colour, const platform::Palette& palette) {
+  std::vector<ui::screen::PictureRgb> table;
+  for (const platform::PaletteEntry& entry : palette) {
+    table.push_back({platform::EightBitFromSixBit(entry.red),
+                     platform::EightBitFromSixBit(entry.green),
+                     platform::EightBitFromSixBit(entry.blue)});
+  }
+  std::vector<uint8_t> bytes = ui::screen::testing::BmpFileStart(width, height, 4, 0, table);
+  const int row_bytes = ((width + 1) / 2 + 3) / 4 * 4;
+  bytes.insert(bytes.end(), static_cast<std::size_t>(row_bytes) * height,
+               static_cast<uint8_t>(colour * 17));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The colours of a screenshot region as the program would draw the record
+// count for `count`, made here with the same fonts and palette.
+class CountTextReference {
+ public:
+  CountTextReference() {
+    auto display = std::make_unique<platform::HeadlessDisplay>();
+    display_ = display.get();
+    platform::SetCurrentDisplay(std::move(display));
+    display_->SetMode(platform::kModeVga);
+    ui::screen::ScreenReset();
+    ui::screen::Screen().screen_info.ScreenMode = ui::screen::kScreenMode640x480;
+    (void)ui::kernel::IniRead("");
+    display_->SetMouseButtons(0);  // no pointer over the text
+  }
+  const platform::Palette& Palette() const { return display_->Graphics().CurrentPalette(); }
+  // A colour of the palette as a shot shows it.
+  std::array<uint8_t, 3> Rgb(int colour) const {
+    const platform::PaletteEntry& entry = Palette()[colour & 15];
+    return {platform::EightBitFromSixBit(entry.red), platform::EightBitFromSixBit(entry.green),
+            platform::EightBitFromSixBit(entry.blue)};
+  }
+  // The text's cells as RGB, 20 characters wide.
+  std::vector<uint8_t> Text(int32_t count) {
+    display_->Graphics().Clear(kCardWindowColour);
+    (void)ui::screen::FontSelect(kLabelFont);
+    (void)ui::screen::DrawTextXY(0, 0, std::string(kCountLabel) + ShortNumber(count), 0,
+                                 kCountColour);
+    const std::vector<uint8_t> frame = display_->Frame().Compose();
+    std::vector<uint8_t> cells;
+    for (int y = 0; y < 14; ++y)
+      cells.insert(cells.end(), frame.begin() + y * 640 * 3, frame.begin() + (y * 640 + 160) * 3);
+    return cells;
+  }
+
+ private:
+  platform::HeadlessDisplay* display_ = nullptr;
+};
+
+// The count text's cells in a shot of the card window at its first place.
+std::vector<uint8_t> CountTextIn(const Png& shot) {
+  std::vector<uint8_t> cells;
+  const int x = kWindow.Left + kCountTextX;
+  const int y = kWindow.Top + kCountTextY;
+  for (int row = 0; row < 14; ++row) {
+    const uint8_t* start = shot.At(x, y + row);
+    cells.insert(cells.end(), start, start + 160 * 3);
+  }
+  return cells;
+}
+
+class CardProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
+
+  Png Shot(const std::string& name) {
+    Png png;
+    EXPECT_TRUE(platform::ReadPng(run_.File(name).string(), png)) << name;
+    return png;
+  }
+  void ExpectCountShown(const std::string& shot, int32_t count) {
+    const Png png = Shot(shot);
+    ASSERT_EQ(png.width, 640);
+    const std::vector<uint8_t> shown = CountTextIn(png);
+    const std::vector<uint8_t> wanted = reference_.Text(count);
+    std::size_t differ = 0;
+    while (differ < shown.size() && differ < wanted.size() && shown[differ] == wanted[differ])
+      ++differ;
+    EXPECT_EQ(differ, wanted.size())
+        << shot << " does not show \"" << kCountLabel << ShortNumber(count) << "\": pixel "
+        << differ / 3 % 160 << ", " << differ / 3 / 160 << " differs";
+  }
+
+  std::string TakeShot(const char* name) const { return ShotLine(run_, name); }
+  // A pixel of a shot is colour n of the palette.
+  bool ShowsColour(const Png& png, int x, int y, int colour) const {
+    const std::array<uint8_t, 3> rgb = reference_.Rgb(colour);
+    return png.At(x, y)[0] == rgb[0] && png.At(x, y)[1] == rgb[1] && png.At(x, y)[2] == rgb[2];
+  }
+  // The pixels of the picture box in a shot, row after row.
+  static std::vector<uint8_t> PictureBox(const Png& png) {
+    std::vector<uint8_t> pixels;
+    for (int y = kWindow.Top + kPictureTop; y <= kWindow.Top + kPictureBottom; ++y) {
+      const uint8_t* row = png.At(kWindow.Left + kPictureLeft, y);
+      pixels.insert(pixels.end(), row, row + (kPictureRight - kPictureLeft + 1) * 3);
+    }
+    return pixels;
+  }
+  // Two shots of the card screen waiting in the id field show the same,
+  // whatever the phase of the field's blinking cursor (its bar left of the
+  // first cell).
+  static bool SameWithTheIdFieldWaiting(const Png& a, const Png& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    const int cursor_x = (kWindow.Left / 8 + kIdFieldColumnOffset - 1) * 8 - 1;
+    const int cursor_top = kWindow.Top + kIdFieldTop;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        if (x == cursor_x && y >= cursor_top && y < cursor_top + 16) continue;
+        if (!std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y))) return false;
+      }
+    }
+    return true;
+  }
+  std::string Printed() const { return ReadWholeFile(run_.File("printer.txt")); }
+  std::vector<std::string> PrinterEnvironment() const {
+    return {"CARDORA_PRINTER=" + run_.File("printer.txt").string()};
+  }
+  void PutPicture(const std::string& name, int colour) {
+    WriteWholeFile(run_.work() / name, SolidBmp(40, 30, colour, reference_.Palette()));
+  }
+
+  ScratchDirectory scratch_;
+  CardProgramRun run_{scratch_.path() / "run", scratch_.path() / "files"};
+  CountTextReference reference_;
+};
+
+// Where the mouse rests while a shot is taken, away from everything compared.
+constexpr char kMouseAside[] = "move 630 470\n";
+// A click into the id field.
+const std::string kClickIdField = "click " + std::to_string(kWindow.Left + 140) + " " +
+                                  std::to_string(kWindow.Top + kIdFieldTop + 6) + "\n";
+// The buttons of the delete window at its first place.
+std::string ClickDeleteWindowButton(const WindowRect& window, bool delete_button) {
+  const int x = window.Left + (delete_button ? 104 : 216) + 36;
+  const int y = window.Top + 64 + 24;
+  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+
+std::string Printout(const TestCard& card) {
+  return CardPrintout(testing::RecordOf(card));
+}
+
+TEST_F(CardProgramTest, TheFirstRunCreatesTheFileAndALaterOneKeepsItsCards) {
+  ProgramResult first = run_.Run("shot " + run_.File("first.png").string() + "\n");
+  EXPECT_EQ(first.exit_status, kExitNormal) << first.err;
+  EXPECT_EQ(first.out, "Creating Index - Please wait . . . (MnemoInfo.Dat)\n");
+  ExpectCountShown("first.png", 0);
+  ExpectClosedCleanly(run_.Database());
+  isam::DatabaseInfo info;
+  ASSERT_EQ(isam::InspectDatabase(run_.Database().string(), false, info), std::nullopt);
+  EXPECT_EQ(info.record_length, 556);
+  ASSERT_EQ(info.indexes.size(), 1u);
+  EXPECT_EQ(info.indexes[0].name, "id");
+
+  std::filesystem::remove(run_.Database());
+  MakeCardDatabase(run_.Database(), {{"JONES", "", {"x"}}, {"ADAMS", "", {"y"}}});
+  ProgramResult second = run_.Run("shot " + run_.File("second.png").string() + "\n");
+  EXPECT_EQ(second.exit_status, kExitNormal) << second.err;
+  EXPECT_EQ(second.out, "") << "opened, not created";
+  ExpectCountShown("second.png", 2);
+  EXPECT_EQ(CardIds(run_.Database()), (std::vector<std::string>{"ADAMS", "JONES"}));
+  ExpectClosedCleanly(run_.Database());
+}
+
+TEST_F(CardProgramTest, AFileThatIsNotACardDatabaseIsLeftAsItWas) {
+  const std::string text = "This is not a database.\n" + std::string(700, '.') + "\n";
+  WriteWholeFile(run_.Database(), text);
+  ProgramResult result = run_.Run("");
+  EXPECT_NE(result.exit_status, kExitNormal);
+  EXPECT_EQ(result.out, OpenFailureLine(isam::kStatusWrongBlockType, "MnemoInfo.Dat") + "\n");
+  EXPECT_EQ(ReadWholeFile(run_.Database()), text);
+}
+
+// Leaving by QUIT and by the end of the script (a close request, as when the
+// window is closed): each leaves the file sound and closed. (A signal is a
+// close request too; the runs in a window show it.)
+TEST_F(CardProgramTest, QuitAndCloseRequestsCloseTheDatabaseCleanly) {
+  MakeCardDatabase(run_.Database(), {{"A", "", {}}});
+  for (const std::string& script :
+       {ClickButton(kFocusQuit) + "wait 50\nshot never.png\n", std::string()}) {
+    ProgramResult result = run_.Run(script);
+    EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+    EXPECT_EQ(result.out, "");
+    ExpectClosedCleanly(run_.Database());
+  }
+  EXPECT_FALSE(std::filesystem::exists(run_.work() / "never.png")) << "QUIT ended the run";
+}
+
+// A card whose stored bytes changed (its CRC no longer matches), read when
+// the right arrow steps onto it: the fatal error screen, which waits for a
+// key, then closes the database.
+TEST_F(CardProgramTest, ADamagedCardEndsTheRunThroughTheFatalErrorScreen) {
+  MakeCardDatabase(run_.Database(), {{"AAA", "", {"first"}}, {"BBB", "", {"damaged card"}}});
+  std::string bytes = ReadWholeFile(run_.Database());
+  const std::size_t at = bytes.find("damaged card");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'D';
+  WriteWholeFile(run_.Database(), bytes);
+  ProgramResult result = run_.Run("type AAA\nkey Tab\n" + ClickButton(kFocusRightArrow) +
+                                  "wait 50\nshot " + run_.File("fatal.png").string() + "\nkey x\n");
+  EXPECT_EQ(result.exit_status, kExitFailure);
+  std::string expected = FatalErrorFirstLine(isam::kStatusBadCrc);
+  expected.pop_back();  // the trailing blank is not left in the terminal
+  expected += "\n";
+  for (std::string_view line : kFatalErrorLines) {
+    if (!line.empty()) expected += std::string(line) + "\n";
+  }
+  EXPECT_EQ(result.out, expected);
+  const Png shot = Shot("fatal.png");
+  EXPECT_EQ(shot.height, 400) << "the text screen, waiting for the key";
+  isam::DatabaseInfo info;
+  ASSERT_EQ(isam::InspectDatabase(run_.Database().string(), false, info), std::nullopt);
+  EXPECT_EQ(info.open_count, 0);
+}
+
+// A card looked up by its id is shown with its picture and the focus moves to
+// its text; an id that no card has keeps the id with a blank card (and the
+// cover), which SAVE adds.
+TEST_F(CardProgramTest, LookingUpAnIdShowsItsCardOrStartsANewOne) {
+  PutPicture("smith.bmp", 14);
+  MakeCardDatabase(run_.Database(), {{"SMITH", "smith.bmp", {"Jo Smith", "12 Long Road"}}});
+  const ProgramResult result =
+      run_.Run(std::string(kMouseAside) + TakeShot("start.png") + "type smith\nkey Enter\n" +
+               kMouseAside + TakeShot("found.png") + "type Q\n" + ClickButton(kFocusSave) +
+               kClickIdField + "type jones\nkey Enter\n" + kMouseAside + TakeShot("new.png") +
+               ClickButton(kFocusSave) + kMouseAside + TakeShot("saved.png"));
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  const Png found = Shot("found.png");
+  const int left = kWindow.Left + kPictureLeft;
+  const int top = kWindow.Top + kPictureTop;
+  EXPECT_TRUE(ShowsColour(found, left, top, 14)) << "the card's picture";
+  EXPECT_TRUE(ShowsColour(found, left + 39, top + 29, 14));
+  EXPECT_TRUE(ShowsColour(found, left + 40, top, kCardWindowColour)) << "the box around it";
+  EXPECT_TRUE(PictureBox(Shot("new.png")) == PictureBox(Shot("start.png"))) << "the cover again";
+  ExpectCountShown("new.png", 1);
+  ExpectCountShown("saved.png", 2);
+  const auto cards = testing::CardsInIdOrder(run_.Database());
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(std::string(cards[0].id, 6), "JONES ");
+  EXPECT_EQ(std::string(cards[0].info, kCardInfoLength), std::string(kCardInfoLength, ' '))
+      << "a blank card";
+  EXPECT_EQ(std::string(cards[1].id, 6), "SMITH ");
+  EXPECT_NE(std::string(cards[1].info, 25).find('Q'), std::string::npos)
+      << "after Enter the keys went to the card's text: " << std::string(cards[1].info, 25);
+  ExpectClosedCleanly(run_.Database());
+}
+
+TEST_F(CardProgramTest, AShownCardSavedUnderANewIdMovesAndANewCardMayShareAnId) {
+  MakeCardDatabase(run_.Database(), {{"AAA", "", {}}, {"MMM", "", {"m"}}, {"ZZZ", "", {}}});
+  // MMM shown, its id changed and left with Tab (no look-up), saved.
+  ProgramResult result = run_.Run("type mmm\nkey Enter\n" + kClickIdField + "type zzzz\nkey Tab\n" +
+                                  ClickButton(kFocusSave));
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_EQ(CardIds(run_.Database()), (std::vector<std::string>{"AAA", "ZZZ", "ZZZZ"}))
+      << "one card, moved in id order";
+  // A card typed on a cleared screen under a taken id is a second card; the
+  // arrows reach both.
+  result = run_.Run("type aaa\nkey Tab\n" + ClickButton(kFocusSave) + ClickButton(kFocusBeginning) +
+                        ClickButton(kFocusPrint) + ClickButton(kFocusRightArrow) +
+                        ClickButton(kFocusPrint),
+                    PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_EQ(CardIds(run_.Database()), (std::vector<std::string>{"AAA", "AAA", "ZZZ", "ZZZZ"}));
+  EXPECT_EQ(Printed(), Printout({"AAA", "", {}}) + Printout({"AAA", "", {}}));
+  ExpectClosedCleanly(run_.Database());
+}
+
+TEST_F(CardProgramTest, TheArrowsStopAtTheEndsAndSearchFindsTheNearestId) {
+  MakeCardDatabase(run_.Database(), {{"AAA", "", {"first"}}, {"MMM", "", {"last"}}});
+  const ProgramResult result =
+      run_.Run("type mmm\nkey Enter\n" + ClickButton(kFocusRightArrow) + ClickButton(kFocusPrint) +
+                   ClickButton(kFocusLeftArrow) + ClickButton(kFocusLeftArrow) +
+                   ClickButton(kFocusPrint) + kClickIdField + "type zzz\nkey Tab\n" +
+                   ClickButton(kFocusSearch) + ClickButton(kFocusPrint) + kClickIdField +
+                   "type b\nkey Tab\n" + ClickButton(kFocusSearch) + ClickButton(kFocusPrint),
+               PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  const std::string first = Printout({"AAA", "", {"first"}});
+  const std::string last = Printout({"MMM", "", {"last"}});
+  EXPECT_EQ(Printed(), last + first + last + last)
+      << "right on the last stays, left on the first stays, SEARCH beyond every id and "
+         "for B finds MMM";
+}
+
+TEST_F(CardProgramTest, OnAnEmptyDatabaseTheMovesChangeNothing) {
+  const std::string moves = ClickButton(kFocusLeftArrow) + ClickButton(kFocusRightArrow) +
+                            ClickButton(kFocusBeginning) + ClickButton(kFocusEnd) +
+                            ClickButton(kFocusSearch) + ClickButton(kFocusPrint);
+  const ProgramResult result =
+      run_.Run("type x\nkey Tab\n" + ClickButton(kFocusClear) + kMouseAside +
+                   TakeShot("before.png") + "type x\nkey Tab\n" + moves + ClickButton(kFocusClear) +
+                   kMouseAside + TakeShot("after.png"),
+               PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  const Png before = Shot("before.png");
+  const Png after = Shot("after.png");
+  EXPECT_TRUE(SameWithTheIdFieldWaiting(before, after)) << "the screen is as before";
+  ExpectCountShown("after.png", 0);
+  EXPECT_EQ(Printed(), "") << "nothing shown, nothing printed";
+}
+
+// From 10 cards to 9: the count is drawn on a cleared panel (no "90").
+TEST_F(CardProgramTest, DeleteAsksFirstAndTheCountFollows) {
+  std::vector<TestCard> cards;
+  for (int n = 0; n < 10; ++n)
+    cards.push_back({"C0" + std::to_string(n), "", {}});
+  MakeCardDatabase(run_.Database(), cards);
+  const ProgramResult result = run_.Run(
+      kMouseAside + TakeShot("ten.png") + "type c03\nkey Enter\n" + ClickButton(kFocusDelete) +
+      ClickDeleteWindowButton(kDeleteWindowAtStart, false) + kMouseAside +
+      TakeShot("cancelled.png") + "type c05\nkey Enter\n" + ClickButton(kFocusDelete) +
+      ClickDeleteWindowButton(kDeleteWindowAtStart, true) + kMouseAside + TakeShot("nine.png"));
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  ExpectCountShown("ten.png", 10);
+  ExpectCountShown("nine.png", 9);
+  EXPECT_TRUE(SameWithTheIdFieldWaiting(Shot("cancelled.png"), Shot("ten.png")))
+      << "CANCEL still clears the screen";
+  const std::vector<std::string> ids = CardIds(run_.Database());
+  EXPECT_EQ(ids, (std::vector<std::string>{"C00", "C01", "C02", "C03", "C04", "C06", "C07", "C08",
+                                           "C09"}));
+  ExpectClosedCleanly(run_.Database());
+}
+
+// The delete window dragged by its title bar and then answered still deletes,
+// and the next one opens where it was left.
+TEST_F(CardProgramTest, TheDeleteWindowOpensWhereItWasLeft) {
+  MakeCardDatabase(run_.Database(), {{"AAA", "", {}}, {"BBB", "", {}}});
+  const WindowRect& start = kDeleteWindowAtStart;
+  // 100 pixels left and up; Left snaps to a multiple of 8 (148 -> 144).
+  const WindowRect moved{144, 188, 144 + (start.Right - start.Left), 332};
+  const std::string drag = "move 440 300\ndown\nmove 400 260\nmove 340 200\nup\n";
+  const ProgramResult result = run_.Run(
+      "type aaa\nkey Enter\n" + ClickButton(kFocusDelete) + drag +
+      ClickDeleteWindowButton(moved, true) + "type bbb\nkey Enter\n" + ClickButton(kFocusDelete) +
+      kMouseAside + TakeShot("second.png") + ClickDeleteWindowButton(moved, true));
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_EQ(CardIds(run_.Database()), std::vector<std::string>{});
+  const Png second = Shot("second.png");
+  const std::array<uint8_t, 3> title =
+      reference_.Rgb(ui::screen::Screen().colour_scheme.Titlebarcolr);
+  EXPECT_EQ(std::vector<uint8_t>(second.At(moved.Left + 30, moved.Top + 10),
+                                 second.At(moved.Left + 30, moved.Top + 10) + 3),
+            std::vector<uint8_t>(title.begin(), title.end()))
+      << "the title bar at the new place";
+  ExpectClosedCleanly(run_.Database());
+}
+
+// A card without a picture after one with a picture shows the cover; one
+// whose picture file is missing shows an empty box: no trace of the last.
+TEST_F(CardProgramTest, EveryPictureStartsOnAnEmptyBox) {
+  PutPicture("a.bmp", 14);
+  MakeCardDatabase(run_.Database(),
+                   {{"A", "a.bmp", {}}, {"B", "", {}}, {"C", "a.bmp", {}}, {"D", "gone.bmp", {}}});
+  const ProgramResult result = run_.Run(
+      kMouseAside + TakeShot("cover.png") + "type a\nkey Enter\n" + ClickButton(kFocusRightArrow) +
+      kMouseAside + TakeShot("b.png") + ClickButton(kFocusRightArrow) +
+      ClickButton(kFocusRightArrow) + kMouseAside + TakeShot("d.png"));
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_TRUE(PictureBox(Shot("b.png")) == PictureBox(Shot("cover.png")));
+  const Png d = Shot("d.png");
+  for (auto [x, y] : {std::pair{0, 0}, {20, 15}, {150, 180}}) {
+    EXPECT_TRUE(ShowsColour(d, kWindow.Left + kPictureLeft + x, kWindow.Top + kPictureTop + y,
+                            kCardWindowColour))
+        << x << "," << y;
+  }
+}
+
+TEST_F(CardProgramTest, PrintWritesTheShownCardAndLeavingTheIdEmptyGoesToPrint) {
+  MakeCardDatabase(run_.Database(),
+                   {{"AAA", "", {"line one", "", "line three"}}, {"BLANK", "", {}}});
+  // PRINT before any card is shown prints nothing; then two cards; then the
+  // id emptied and left: the focus is on PRINT, and Space presses it.
+  const ProgramResult result =
+      run_.Run(ClickButton(kFocusPrint) + kClickIdField + "type aaa\nkey Enter\n" +
+                   ClickButton(kFocusPrint) + kClickIdField + "type blank\nkey Enter\n" +
+                   ClickButton(kFocusPrint) + kClickIdField +
+                   "key Del\nkey Del\nkey Del\nkey Del\nkey Del\nkey Enter\n"
+                   "key Space\n",
+               PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_EQ(Printed(),
+            "ID : AAA   \r\nline one                 \r\nline three               "
+            "\r\n-------------------------\r\n\r\n"
+            "ID : BLANK \r\n-------------------------\r\n\r\n"
+            "ID : BLANK \r\n-------------------------\r\n\r\n");
+}
+
+TEST_F(CardProgramTest, WithoutAVgaAdapterTheProgramEndsBeforeTheDatabase) {
+  const ProgramResult result = run_.Run("", {"CARDORA_ADAPTER=ega"});
+  EXPECT_NE(result.exit_status, kExitNormal);
+  EXPECT_EQ(result.out,
+            "This Application Requires a 256k VGA Video Card or Better, Program Aborted.\n");
+  EXPECT_FALSE(std::filesystem::exists(run_.Database()));
+}
+
+// A lock another program holds is waited for until the user gives up with
+// Esc, or a close request comes: the open then fails with the lock-wait
+// status, and the file is left as it was.
+TEST_F(CardProgramTest, AWaitForALockEndsWithEscOrACloseRequest) {
+  MakeCardDatabase(run_.Database(), {{"A", "", {}}});
+  int16_t slot = 0;
+  ASSERT_EQ(isam::IsamOpen(run_.Database().string(), slot), 0);
+  ASSERT_EQ(isam::IsamLockRange(isam::IsamFileHandle(slot), 0, 512, 0), 0);
+  for (const std::string script : {"wait 20\nkey Esc\n", "wait 20\n"}) {
+    const ProgramResult result = run_.Run(script);
+    EXPECT_EQ(result.exit_status, kExitFailure) << script;
+    EXPECT_EQ(result.out, OpenFailureLine(isam::kStatusLockWaitOver, "MnemoInfo.Dat") + "\n");
+  }
+  isam::IsamUnlockRange(isam::IsamFileHandle(slot), 0, 512);
+  ASSERT_EQ(isam::IsamClose(slot), 0);
+  EXPECT_EQ(CardIds(run_.Database()), std::vector<std::string>{"A"});
+  ExpectClosedCleanly(run_.Database());
+}
+
+// A close request while the delete window asks answers CANCEL, then ends the
+// program as QUIT does; in the error box it answers as Esc.
+TEST_F(CardProgramTest, ACloseRequestInTheDeleteWindowOrTheErrorBox) {
+  MakeCardDatabase(run_.Database(), {{"A", "", {}}});
+  ProgramResult result = run_.Run("type a\nkey Enter\n" + ClickButton(kFocusDelete) + "wait 5\n");
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(CardIds(run_.Database()), std::vector<std::string>{"A"}) << "the card stays";
+  ExpectClosedCleanly(run_.Database());
+  result = run_.Run("type a\nkey Enter\n" + ClickButton(kFocusPrint) + "wait 5\n",
+                    {"CARDORA_PRINTER=" + run_.work().string()});
+  EXPECT_EQ(result.exit_status, kExitFailure);
+  EXPECT_EQ(result.out, "Error  25  Occured, Program Aborted.\n");
+  ExpectClosedCleanly(run_.Database());
+}
+
+// A printer that fails: the error box with the printer error (Device fault,
+// 25); after OK the program ends, saying so.
+TEST_F(CardProgramTest, APrinterThatFailsEndsTheProgramThroughTheErrorBox) {
+  MakeCardDatabase(run_.Database(), {{"A", "", {"text"}}});
+  const ProgramResult result =
+      run_.Run("type a\nkey Enter\n" + ClickButton(kFocusPrint) + "wait 5\n" + TakeShot("box.png") +
+                   "key Enter\n" + "wait 5\n" + TakeShot("after.png"),
+               {"CARDORA_PRINTER=" + run_.work().string()});
+  EXPECT_EQ(result.exit_status, kExitFailure);
+  EXPECT_EQ(result.out, "Error  25  Occured, Program Aborted.\n");
+  const Png box = Shot("box.png");
+  ASSERT_EQ(box.height, 480);
+  EXPECT_FALSE(std::filesystem::exists(run_.File("after.png"))) << "OK ended the program";
+  ExpectClosedCleanly(run_.Database());
+}
+
+// After the last card in id order is deleted the cursor stands past the end;
+// a step back from there lands on the last card left (and never reads a card
+// that is not there).
+TEST_F(CardProgramTest, AStepBackAfterDeletingTheLastCardShowsTheCardBefore) {
+  MakeCardDatabase(run_.Database(), {{"AAA", "", {"a"}}, {"BBB", "", {"b"}}});
+  const ProgramResult result =
+      run_.Run("type bbb\nkey Enter\n" + ClickButton(kFocusDelete) +
+                   ClickDeleteWindowButton(kDeleteWindowAtStart, true) + "type x\nkey Tab\n" +
+                   ClickButton(kFocusLeftArrow) + ClickButton(kFocusPrint),
+               PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.out << result.err;
+  EXPECT_EQ(Printed(), Printout({"AAA", "", {"a"}}));
+  EXPECT_EQ(CardIds(run_.Database()), std::vector<std::string>{"AAA"});
+}
+
+}  // namespace
+}  // namespace cardora::app
