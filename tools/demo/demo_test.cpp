@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/png_test_support.h"
+#include "platform/x_server_test_support.h"
 
 namespace cardora::tools::demo {
 namespace {
@@ -139,6 +141,66 @@ TEST_F(Demo, AltXTheExitEntryAndACloseRequestEndIt) {
   for (const char* script : {"key Alt+X\n", "key d\nkey x\n", "key d\nkey Up\nkey Enter\n",
                              "key c\nkey b\nkey Alt+X\n", "key c\nkey b\n", ""}) {
     EXPECT_EQ(RunText(script), 0) << script << Output();
+  }
+}
+
+TEST_F(Demo, RunsInARealWindowWorkedWithKeys) {
+  using platform::testing::OnPath;
+  using platform::testing::RunTool;
+  for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  platform::testing::XServer server;
+  const std::string why = server.Start("1024x768x24");
+  if (!why.empty()) GTEST_SKIP() << "cannot start an X server: " << why;
+  setenv("DISPLAY", server.Name().c_str(), 1);  // for the demo and for xdotool
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("CARDORA_SCALE", "1", 1);
+    setenv("CARDORA_DISPLAY", "window", 1);
+    // The X libraries keep memory to the end of the process; the headless
+    // runs above are the leak check of the demo's own code.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(CARDORA_DEMO_PROGRAM, CARDORA_DEMO_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string id;
+  ASSERT_TRUE(RunTool("xdotool search --sync --name '^Cardora'", &id)) << "window not found";
+  id = id.substr(0, id.find('\n'));
+  ASSERT_TRUE(RunTool("xdotool windowfocus --sync " + id));
+
+  // c opens the Controls menu: its first entry, highlighted, is black from
+  // x 64 to 183 in the row from y 44.
+  ASSERT_TRUE(RunTool("xdotool key c"));
+  const std::string shot = (dir_ / "window.png").string();
+  Png png;
+  bool open = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!open && std::chrono::steady_clock::now() < deadline) {
+    open = RunTool("import -window " + id + " -depth 8 png:" + shot) && ReadPng(shot, png) &&
+           png.width == 640 && png.height == 480 && png.At(100, 50)[0] == 0 &&
+           png.At(100, 50)[1] == 0 && png.At(100, 50)[2] == 0;
+  }
+  EXPECT_TRUE(open) << "the menu did not open";
+
+  // b opens the Buttons window, Esc closes it, Alt+X ends the demo.
+  ASSERT_TRUE(RunTool("xdotool key --delay 200 b Escape alt+x"));
+  int status = -1;
+  for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    usleep(50000);
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the demo did not end on Alt+X";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
   }
 }
 
