@@ -267,6 +267,23 @@ TEST_F(CardProgramTest, ADamagedCardEndsTheRunThroughTheFatalErrorScreen) {
   isam::DatabaseInfo info;
   ASSERT_EQ(isam::InspectDatabase(run_.Database().string(), false, info), std::nullopt);
   EXPECT_EQ(info.open_count, 0);
+  // A close request counts as the key.
+  result = run_.Run("type AAA\nkey Tab\n" + ClickButton(kFocusRightArrow) + "wait 50\n");
+  EXPECT_EQ(result.exit_status, kExitFailure);
+  EXPECT_EQ(result.out, expected);
+  ASSERT_EQ(isam::InspectDatabase(run_.Database().string(), false, info), std::nullopt);
+  EXPECT_EQ(info.open_count, 0);
+}
+
+// Before any look-up the arrows already go in id order: the cards were
+// added Z first, so that physical order is the other way round.
+TEST_F(CardProgramTest, TheArrowsGoInIdOrderFromTheStart) {
+  MakeCardDatabase(run_.Database(), {{"ZZZ", "", {"z"}}, {"AAA", "", {"a"}}});
+  const ProgramResult result =
+      run_.Run("type x\nkey Tab\n" + ClickButton(kFocusRightArrow) + ClickButton(kFocusPrint),
+               PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  EXPECT_EQ(Printed(), Printout({"ZZZ", "", {"z"}})) << "from AAA, the first in id order";
 }
 
 // A card looked up by its id is shown with its picture and the focus moves to

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +43,15 @@ class CardProgramRun {
     fs::create_directories(work_);
     fs::create_directories(files_);
   }
+  // A run the test did not wait for (it stopped early) is ended.
+  ~CardProgramRun() {
+    for (const auto& [pid, run] : running_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  CardProgramRun(const CardProgramRun&) = delete;
+  CardProgramRun& operator=(const CardProgramRun&) = delete;
 
   const fs::path& work() const { return work_; }
   fs::path File(const std::string& name) const { return files_ / name; }
@@ -75,6 +85,7 @@ class CardProgramRun {
       ::execl(CARDORA_PROGRAM, CARDORA_PROGRAM, static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    running_[pid] = runs_;
     return pid;
   }
 
@@ -91,10 +102,12 @@ class CardProgramRun {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const int run = running_[pid];
+    running_.erase(pid);
     ProgramResult result;
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadWholeFile(Out());
-    result.err = ReadWholeFile(Err());
+    result.out = ReadWholeFile(Out(run));
+    result.err = ReadWholeFile(Err(run));
     return result;
   }
 
@@ -104,12 +117,15 @@ class CardProgramRun {
 
  private:
   fs::path Script() const { return files_ / ("script." + std::to_string(runs_)); }
-  fs::path Out() const { return files_ / ("out." + std::to_string(runs_)); }
-  fs::path Err() const { return files_ / ("err." + std::to_string(runs_)); }
+  fs::path Out(int run) const { return files_ / ("out." + std::to_string(run)); }
+  fs::path Err(int run) const { return files_ / ("err." + std::to_string(run)); }
+  fs::path Out() const { return Out(runs_); }
+  fs::path Err() const { return Err(runs_); }
 
   fs::path work_;
   fs::path files_;
   int runs_ = 0;
+  std::map<pid_t, int> running_;  // started and not yet waited for: run number
 };
 
 }  // namespace cardora::app::testing
