@@ -16,9 +16,11 @@
 #include <sstream>
 #include <tuple>
 
+#include "app/card_printout.h"
 #include "isam/inspection.h"
 #include "isam/isam.h"
 #include "isam/services/typed_compare.h"
+#include "platform/printer.h"
 #include "tools/card_exchange.h"
 #include "tools/card_file.h"
 #include "tools/card_picture.h"
@@ -136,7 +138,8 @@ std::optional<Failure> OpenCardDatabase(const std::string& path, CardFile& file)
   }
   RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
   if (interrupted) {
-    if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
+    if (auto reason = isam::InspectDatabase(path, false, info))
+      return Failure{path + ": " + *reason};
     if (auto mismatch = CardDatabaseMismatch(info)) {
       return Failure{path + " is not a card database: it " + *mismatch};
     }
@@ -532,6 +535,55 @@ std::optional<Failure> Find(const CommandLine& line, std::ostream& out, std::ost
   return std::nullopt;
 }
 
+// print: the card program's printouts of the cards with the ids given (each
+// id's cards in the order of export) or of all of them, to the printer or
+// to --output.
+std::optional<Failure> Print(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::string& path = line.operands[0];
+  struct Id {
+    char id[app::kCardIdLength];
+  };
+  std::vector<Id> ids(line.operands.size() - 1);
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    if (auto failure = IdFromText(line.operands[n + 1], ids[n].id)) return failure;
+  }
+  CardFile file;
+  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  // With ids, one printout text for each; without, one for all the cards.
+  std::vector<std::string> printouts(std::max<std::size_t>(ids.size(), 1));
+  std::size_t cards = 0;
+  auto skipped = ForEachCard(file, path, err, [&](const app::CardRecord& card) {
+    for (std::size_t n = 0; n < printouts.size(); ++n) {
+      if (!ids.empty() && !SameId(ids[n].id, card.id)) continue;
+      printouts[n] += app::CardPrintout(card);
+      ++cards;
+    }
+  });
+  if (skipped && skipped->exit_status != kExitFailure) return skipped;
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  std::string text;
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    if (printouts[n].empty()) {
+      return Failure{"no card with id \"" + TrimmedId(ids[n].id) + "\" in " + path +
+                     "; nothing was printed"};
+    }
+  }
+  for (const std::string& printout : printouts)
+    text += printout;
+  // The cards that could be read are printed all the same.
+  if (line.output) {
+    if (auto failure = WriteOutput(*line.output, path, text, out)) return failure;
+    return skipped;
+  }
+  if (platform::PrinterPort().Print(text) != 0) {
+    return Failure{
+        "the printer did not take the printout (lp is missing or failed; "
+        "CARDORA_PRINTER names a file to print to instead)"};
+  }
+  out << "printed " << cards << (cards == 1 ? " card\n" : " cards\n");
+  return skipped;
+}
+
 std::optional<Failure> Count(const CommandLine& line, std::ostream& out) {
   const std::string& path = line.operands[0];
   DatabaseInfo info;
@@ -676,6 +728,8 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     failure = Delete(line, out);
   } else if (line.command == "find") {
     failure = Find(line, out, err);
+  } else if (line.command == "print") {
+    failure = Print(line, out, err);
   } else if (line.command == "count") {
     failure = Count(line, out);
   }

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/card_printout.h"
+#include "tools/card_text.h"
+#include "tools/json_card.h"
 #include "tools/tool_test_support.h"
 #include "ui/screen/gif_reader.h"
 
@@ -295,6 +298,61 @@ TEST_F(ContactsCommandsTest, FindShowsTheMatchingCardsInIdOrderOrTheirNumber) {
   const Result empty = Db({"find", "cards.dat", " "});
   EXPECT_EQ(empty.exit_status, 2);
   EXPECT_EQ(empty.err, "cardora-db: find needs a word to look for\n");
+}
+
+// The card program's printout of each card of an export in JSON Lines, in
+// the export's order.
+std::string PrintoutsOf(const std::string& jsonl) {
+  std::string printouts;
+  std::size_t start = 0;
+  while (start < jsonl.size()) {
+    const std::size_t end = jsonl.find('\n', start);
+    cardora::tools::CardText text;
+    EXPECT_FALSE(cardora::tools::ParseJsonCard(jsonl.substr(start, end - start), text));
+    cardora::app::CardRecord record;
+    EXPECT_FALSE(cardora::tools::CardRecordFromText(text, record));
+    printouts += cardora::app::CardPrintout(record);
+    start = end + 1;
+  }
+  return printouts;
+}
+
+TEST_F(ContactsCommandsTest, PrintGivesTheCardProgramsPrintoutsOfTheCards) {
+  MakeBox("cards.dat");
+  const std::string all = PrintoutsOf(Db({"export", "cards.dat", "-", "--format", "jsonl"}).out);
+  ASSERT_NE(all.find("ID : SMITH \r\nJo Smith                 \r\n"), std::string::npos) << all;
+  const Result printed = Db({"print", "cards.dat", "--output", "-"});
+  EXPECT_EQ(printed.exit_status, 0) << printed.err;
+  EXPECT_EQ(printed.out, all);
+  // Named cards in the order named, each id with all its cards.
+  const Result named = Db({"print", "cards.dat", "muller", "SMITH", "--output", "named.txt"});
+  EXPECT_EQ(named.exit_status, 0) << named.err;
+  const std::size_t muller = all.find("ID : MULLER");
+  const std::size_t nunez = all.find("ID : NUNEZ");
+  const std::size_t smith = all.find("ID : SMITH");
+  EXPECT_EQ(ReadFile(Path("named.txt")), all.substr(muller, nunez - muller) + all.substr(smith));
+  // To the printer: the file CARDORA_PRINTER names takes them.
+  ::setenv("CARDORA_PRINTER", Path("printer.txt").c_str(), 1);
+  const Result to_printer = Db({"print", "cards.dat"});
+  ::unsetenv("CARDORA_PRINTER");
+  EXPECT_EQ(to_printer.exit_status, 0) << to_printer.err;
+  EXPECT_EQ(to_printer.out, "printed 5 cards\n");
+  EXPECT_EQ(ReadFile(Path("printer.txt")), all);
+  // Without lp and without CARDORA_PRINTER the printer fails, and says so.
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", Path("no-programs-here").c_str(), 1);
+  const Result no_printer = Db({"print", "cards.dat", "smith"});
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(no_printer.exit_status, 1);
+  EXPECT_EQ(no_printer.err,
+            "cardora-db: the printer did not take the printout (lp is missing or failed; "
+            "CARDORA_PRINTER names a file to print to instead)\n");
+  // An id without a card prints nothing.
+  const Result unknown = Db({"print", "cards.dat", "smith", "nobody", "--output", "none.txt"});
+  EXPECT_EQ(unknown.exit_status, 1);
+  EXPECT_EQ(unknown.err,
+            "cardora-db: no card with id \"NOBODY\" in cards.dat; nothing was printed\n");
+  EXPECT_FALSE(fs::exists(Path("none.txt")));
 }
 
 }  // namespace
