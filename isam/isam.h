@@ -233,7 +233,8 @@ int16_t IsamCreateDatabase(const std::string& file_name, int32_t& block_size, in
 // forced before the file is written and the file before the change
 // commits, so a change survives a power loss whole or not at all;
 // kDurabilityNormal: the same without forcing, safe when a program dies but
-// not when the power goes; kDurabilityOff: no journal. The level in force at
+// not when the power goes; kDurabilityOff: no journal (except for a batch
+// too large to be kept in memory until its end). The level in force at
 // the start is the setting CARDORA_SYNC ("full", "normal" or "off"), full
 // when it is absent or none of these. -254 for another level. Whatever the
 // level, every program rolls back a journal left behind that it finds.

@@ -151,10 +151,11 @@ int16_t JournalPages(FileChanges& changes) {
 }
 
 // Writes the changed pages early, journaled first, when the change has
-// grown large; they are read from the file from then on.
+// grown large; they are read from the file from then on. The journal is
+// made at every level: without it a change written early could not be
+// dropped any more.
 int16_t Spill(FileChanges& changes) {
-  int16_t status = kStatusOk;
-  if (DurabilityLevel() != kDurabilityOff) status = JournalPages(changes);
+  int16_t status = JournalPages(changes);
   if (status == kStatusOk) status = PagesWrite(changes);
   if (status == kStatusOk) changes.pages.clear();
   return status;
@@ -167,7 +168,11 @@ int16_t Commit(FileChanges& changes) {
   }
   const int16_t level = DurabilityLevel();
   int16_t status = kStatusOk;
-  if (level != kDurabilityOff && !SmallWrite(changes)) status = JournalPages(changes);
+  // A journal already made (by an early write) must hold every page the
+  // change overwrites, or rolling it back would leave a mixture.
+  if ((level != kDurabilityOff || changes.journal_made) && !SmallWrite(changes)) {
+    status = JournalPages(changes);
+  }
   if (status == kStatusOk) status = PagesWrite(changes);
   if (status == kStatusOk && changes.disk_length != changes.length) {
     status = services::FileSetLength(Handle(), static_cast<int32_t>(changes.length));

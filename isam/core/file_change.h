@@ -12,7 +12,7 @@
 // operation failed is dropped instead, and a failure while the file itself is
 // written rolls it back from the journal: the file is as before the change.
 // A change that grows beyond Engine().change_spill_bytes writes its pages
-// early (journaled first) and goes on.
+// early (journaled first, at every durability level) and goes on.
 //
 // The first hold of block 0's range also looks for a hot journal (one left
 // by a program that died during a change): it is rolled back before anything

@@ -296,6 +296,8 @@ TEST_F(FileChangeTest, TheJournalHasTheDatabasesPermissions) {
 // A batch that writes its pages early still rolls back whole, and one of its
 // operations that fails after the early write leaves the rest of the batch.
 TEST_F(FileChangeTest, ABatchLargerThanItsMemoryStillRollsBackWhole) {
+  // Even without a journal for its commit.
+  ASSERT_EQ(DurabilitySet(kDurabilityOff), kStatusOk);
   Engine().change_spill_bytes = 2048;
   HeaderHold batch;
   ASSERT_EQ(ChangeBatchBegin(), kStatusOk);
