@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "isam/core/file_context.h"
 #include "isam/core/status_codes.h"
 #include "isam/isam.h"
+#include "isam/records_test_support.h"
 #include "isam/services/test_support.h"
 
 namespace cardora::isam {
@@ -89,6 +91,53 @@ TEST_F(RecordSlotsTest, ReadsRefuseWhatIsNoRecord) {
   }
   EXPECT_EQ(RecordDeleteCore(address + 28), kStatusNoRecord);
   EXPECT_EQ(IsamRecordCount(slot_), 1);
+}
+
+// A block on top of the FillStack that another program holds longer than
+// the lock wait is passed over for a new block, which goes on top of it: the
+// old one stays on the stack, and its free slot is taken later.
+TEST_F(RecordSlotsTest, ABlockPassedOverStaysOnTheFillStack) {
+  const std::string path = directory_.File("numbers.dat");
+  std::vector<uint8_t> record = {0, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  auto add = [&] {
+    record[0] = 0;
+    EXPECT_EQ(IsamAdd(slot_, record.data(), 1), 0);
+    return IsamCurrentRecord(slot_);
+  };
+  auto header_long = [&](std::size_t at) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at));
+    uint8_t bytes[4] = {};
+    in.read(reinterpret_cast<char*>(bytes), 4);
+    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                static_cast<uint32_t>(bytes[3]) << 24);
+  };
+  // A full first block with one slot freed: back on top of the stack, above
+  // the second block, which heads the data block list.
+  const int32_t freed = add();
+  const int32_t first = freed >> 16;
+  for (int i = 1; i < 54; ++i)
+    ASSERT_EQ(add() >> 16, first);
+  const int32_t second = add() >> 16;
+  ASSERT_EQ(IsamGoto(slot_, freed), 0);
+  ASSERT_EQ(IsamDelete(slot_), 0);
+  ASSERT_EQ(header_long(126), first);
+  {
+    services::testing::KernelLockHolder other(path, int64_t{first} * 1536, 1536);
+    ASSERT_TRUE(other.locked());
+    IsamSetLockWait(18);
+    const int32_t third = add() >> 16;
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(header_long(126), third);                                          // FillTop
+    EXPECT_EQ(header_long(130), 3);                                              // FillCount
+    EXPECT_EQ(header_long(static_cast<std::size_t>(third) * 1536 + 10), first);  // FillNext
+    // Once the new block is full, the next record goes into the old one.
+    for (int i = 1; i < 54; ++i)
+      ASSERT_EQ(add() >> 16, third);
+  }
+  EXPECT_EQ(add(), freed);
+  EXPECT_EQ(testing::IntegrityFindings(path), "");
 }
 
 }  // namespace

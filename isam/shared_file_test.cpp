@@ -164,6 +164,11 @@ TEST_F(SharedFileTest, SoftLockTableHoldsOneHundredAndOne) {
     ASSERT_EQ(IsamReadAt(slot, addresses[i], read.data(), 2), 0) << i;
   EXPECT_EQ(IsamReadAt(slot, addresses[101], read.data(), 2), kStatusSoftLockTableFull);
   EXPECT_EQ(LockCountInFile(path_, addresses[101]), 0);
+  // An add whose soft lock finds no room adds nothing either.
+  Record refused = Card("refused");
+  EXPECT_EQ(IsamAdd(slot, refused.data(), 4), kStatusSoftLockTableFull);
+  EXPECT_EQ(IsamRecordCount(slot), 102);
+  EXPECT_EQ(refused, Card("refused"));
   ASSERT_EQ(IsamUnlockAll(slot), 0);
   for (int i = 0; i < 102; ++i)
     EXPECT_EQ(LockCountInFile(path_, addresses[i]), 0) << i;
