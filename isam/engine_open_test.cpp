@@ -15,6 +15,7 @@
 #include "isam/core/little_endian_test_support.h"
 #include "isam/isam.h"
 #include "isam/services/test_support.h"
+#include "platform/host/dos_errors.h"
 
 namespace cardora::isam {
 
@@ -486,6 +487,22 @@ TEST_F(EngineOpenTest, FreeSpace) {
   EXPECT_GT(IsamFreeSpace(""), 0);  // the current directory
   EXPECT_EQ(IsamFreeSpace("C:\\CARDS"), -1);
   EXPECT_EQ(IsamFreeSpace("1:"), -1);
+}
+
+TEST_F(EngineOpenTest, FileSystemKind) {
+  FileSystemKind of_directory, of_new_file, of_current;
+  ASSERT_EQ(IsamFileSystemKind(dir_.path(), of_directory), 0);
+  ASSERT_EQ(IsamFileSystemKind(dir_.File("not-yet-there.dat"), of_new_file), 0);
+  EXPECT_FALSE(of_directory.type.empty());
+  EXPECT_EQ(of_new_file.type, of_directory.type);
+  EXPECT_EQ(IsamFileSystemKind("", of_current), 0);  // the current directory
+  EXPECT_FALSE(of_current.type.empty());
+
+  FileSystemKind untouched{"before", true};
+  EXPECT_EQ(IsamFileSystemKind(dir_.File("no/such/file"), untouched),
+            platform::host::kDosFileNotFound);
+  EXPECT_EQ(IsamFileSystemKind(std::string("a\0b", 3), untouched), kStatusNoRecord);
+  EXPECT_EQ(untouched.type, "before");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "isam/core/durability.h"
 #include "isam/core/field_def.h"
 #include "isam/core/status_codes.h"
+#include "isam/services/file_services.h"
 #include "isam/services/lock_wait.h"
 
 namespace cardora::isam {
@@ -105,6 +106,18 @@ std::string IsamIndexName(int16_t slot);
 // path beginning with a drive letter and a colon gives -1: there are no
 // drives on this system.
 int32_t IsamFreeSpace(const std::string& path);
+
+// The kind of file system that holds path (a file, or for a file not made
+// yet its directory; empty: the current directory): its type as the kernel
+// names it ("ext4", "nfs4", "cifs", "fuse.glusterfs") and whether it is a
+// network file system, which programs on other machines reach too. Sharing a
+// file there keeps it sound only where the file system hands every lock to
+// every client and lets no client keep stale data or names (the README's
+// section on sharing over a network). 0; -254 for a name holding a zero byte;
+// otherwise the DOS error (2 or 3 when neither the name nor its directory
+// exists), and kind is left as it was.
+using services::FileSystemKind;
+[[nodiscard]] int16_t IsamFileSystemKind(const std::string& path, FileSystemKind& kind);
 
 // ---------------------------------------------------------------------------
 // Cursor.

@@ -1,5 +1,5 @@
 // Questions about an open slot, answered from its FileState without file
-// access, and the free space of a drive.
+// access, and the free space and kind of the file system holding a path.
 
 #include <string>
 
@@ -7,6 +7,7 @@
 #include "isam/core/file_layout.h"
 #include "isam/isam.h"
 #include "isam/services/file_services.h"
+#include "isam/services/services.h"
 
 namespace cardora::isam {
 
@@ -68,6 +69,12 @@ int32_t IsamFreeSpace(const std::string& path) {
     return -1;
   }
   return services::DiskFreeOfPath(path.empty() ? std::string_view(".") : std::string_view(path));
+}
+
+int16_t IsamFileSystemKind(const std::string& path, FileSystemKind& kind) {
+  const int16_t status = services::FileSystemKindOf(
+      path.empty() ? std::string_view(".") : std::string_view(path), kind);
+  return status == services::kStatusBadArgument ? kStatusNoRecord : status;
 }
 
 }  // namespace cardora::isam

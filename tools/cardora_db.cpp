@@ -46,6 +46,17 @@ void PrintMessage(std::ostream& err, const std::string& message) {
   err << line << "\n";
 }
 
+// A file on a network file system stays sound only where the file system is
+// set up as the README's section on sharing says; the user hears of it once,
+// before the command runs.
+void WarnOfNetworkFileSystem(const std::string& path, std::ostream& err) {
+  isam::FileSystemKind kind;
+  if (isam::IsamFileSystemKind(path, kind) != 0 || !kind.network) return;
+  PrintMessage(err, "warning: " + path + " is on a network file system (" + kind.type +
+                        "): share it only with the settings of the README's section \"Sharing a "
+                        "card file over a network\"");
+}
+
 // A failure of a command: the one line for standard error and the exit status.
 struct Failure {
   std::string message;
@@ -604,8 +615,13 @@ std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
     return Failure{path + ": " + *reason, kExitUnreadable};
   }
   std::ostringstream text;
-  text << "file: " << path << "\n"
-       << "size: " << info.file_size << " bytes, " << info.file_size / info.block_size
+  text << "file: " << path << "\n";
+  isam::FileSystemKind kind;
+  if (isam::IsamFileSystemKind(path, kind) == 0) {
+    text << "file system: " << kind.type << (kind.network ? " (a network file system)" : "")
+         << "\n";
+  }
+  text << "size: " << info.file_size << " bytes, " << info.file_size / info.block_size
        << " blocks of " << info.block_size << " bytes";
   if (info.torn_tail_bytes != 0) text << " and " << info.torn_tail_bytes << " bytes more";
   text << "\n"
@@ -691,6 +707,7 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     out << UsageText();
     return 0;
   }
+  if (!line.operands.empty()) WarnOfNetworkFileSystem(line.operands[0], err);
   if (line.command == "check") return Check(line, out, err);
   if (line.command == "info") {
     auto failure = Info(line, out);

@@ -611,6 +611,16 @@ TEST_F(CardoraDbTest, InfoAndCheckServeAnyFileOfTheEngine) {
   const auto before = Snapshot(path);
   Result info = Run({"info", path});
   EXPECT_EQ(info.exit_status, 0) << info.err;
+  FileSystemKind kind;
+  ASSERT_EQ(IsamFileSystemKind(path, kind), 0);
+  EXPECT_NE(info.out.find("\nfile system: " + kind.type +
+                          (kind.network ? " (a network file system)\n" : "\n")),
+            std::string::npos)
+      << info.out;
+  // The warning about network file systems is for files on one only.
+  if (!kind.network) {
+    EXPECT_EQ(info.err, "");
+  }
   EXPECT_NE(info.out.find("  name  type 14, 40 bytes at offset 4"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("  by code  unique keys, key of 4 bytes"), std::string::npos) << info.out;
   EXPECT_EQ(Run({"check", path}).exit_status, 0);

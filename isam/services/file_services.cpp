@@ -358,4 +358,12 @@ int32_t DiskFreeOfFile(int16_t handle) {
   return HeldAtLong(bytes);
 }
 
+int16_t FileSystemKindOf(std::string_view name, FileSystemKind& kind) {
+  if (!UsableName(name)) return Fail(kStatusBadArgument);
+  if (const int16_t status = platform::host::HostFileSystemOf(std::string(name), kind)) {
+    return Fail(status);
+  }
+  return 0;
+}
+
 }  // namespace cardora::services

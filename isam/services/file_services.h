@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/host_file_system.h"
+
 namespace cardora::services {
 
 inline constexpr int kHandleTableSize = 20;
@@ -137,5 +139,14 @@ int32_t DiskFreeOfPath(std::string_view path);
 // Free bytes on the file system holding an open handle's file; -1 for a bad
 // handle.
 int32_t DiskFreeOfFile(int16_t handle);
+
+// The kind of file system a file lies on: its type as the kernel names it
+// ("ext4", "nfs4", "cifs", "fuse.glusterfs") and whether it is a network file
+// system, which programs on other machines reach too.
+using FileSystemKind = platform::host::HostFileSystem;
+// The file system holding name (a file or a directory; for a name not made
+// yet, its directory): 0; -1 for an empty name; otherwise the DOS error (2 or
+// 3 when neither the name nor its directory exists), and kind is left alone.
+int16_t FileSystemKindOf(std::string_view name, FileSystemKind& kind);
 
 }  // namespace cardora::services

@@ -189,6 +189,21 @@ TEST_F(FileServicesTest, ExistsDeleteAndFreeSpace) {
   EXPECT_EQ(DiskFreeOfFile(0), -1);
 }
 
+TEST_F(FileServicesTest, FileSystemKindOfAFileAndOfNamesThatCannotBeAsked) {
+  FileSystemKind of_directory, of_new_file;
+  ASSERT_EQ(FileSystemKindOf(directory_.path(), of_directory), 0);
+  ASSERT_EQ(FileSystemKindOf(File("not-yet-made"), of_new_file), 0);
+  EXPECT_EQ(of_new_file.type, of_directory.type);
+  EXPECT_EQ(of_new_file.network, of_directory.network);
+
+  FileSystemKind untouched{"before", true};
+  EXPECT_EQ(FileSystemKindOf("", untouched), kStatusBadArgument);
+  EXPECT_EQ(LastError(), kStatusBadArgument);
+  EXPECT_EQ(FileSystemKindOf(File("no/such/dir/file"), untouched), 2);
+  EXPECT_EQ(LastError(), 2);
+  EXPECT_EQ(untouched.type, "before");
+}
+
 TEST_F(FileServicesTest, CloseAllClosesTheTable) {
   const int16_t a = Open("a");
   const int16_t b = Open("b");
