@@ -28,6 +28,7 @@ using namespace core;
 using namespace core;
 namespace {
 
+using services::testing::SecondClientPath;
 using testing::Card;
 using testing::IdOf;
 using testing::kCardLength;
@@ -73,7 +74,7 @@ TEST_F(SharedFileTest, UpdateOfARecordAnotherProgramRewroteIsRefused) {
   Record read(kCardLength);
   ASSERT_EQ(IsamRead(slot, read.data(), 0), 0);
 
-  const std::string path = path_;
+  const std::string path = SecondClientPath(path_);
   const pid_t child = StartChild([&] {
     int16_t other = 0;
     if (IsamOpen(path, other) != 0) return 1;
@@ -99,7 +100,7 @@ TEST_F(SharedFileTest, SoftLocksOfAnotherProgram) {
   ASSERT_EQ(IsamAdd(slot, card.data(), 0), 0);
   const int32_t address = IsamCurrentRecord(slot);
 
-  const std::string path = path_;
+  const std::string path = SecondClientPath(path_);
   const std::string locked = dir_.File("locked.flag");
   const std::string release = dir_.File("release.flag");
   const pid_t child = StartChild([&] {
@@ -190,7 +191,7 @@ TEST_F(SharedFileTest, SoftLockTableHoldsOneHundredAndOne) {
 }
 
 // Four programs at once, each on ids of its own, all in the one index and
-// the same data blocks.
+// the same data blocks; on a network file system, two through each client.
 TEST_F(SharedFileTest, FourProgramsChangingOneFileAtOnce) {
   int16_t slot = testing::CreateCardFile(path_);
   ASSERT_EQ(IsamClose(slot), 0);
@@ -198,10 +199,10 @@ TEST_F(SharedFileTest, FourProgramsChangingOneFileAtOnce) {
 
   constexpr int kPrograms = 4;
   constexpr int kOperations = 400;
-  const std::string path = path_;
   const std::string start = dir_.File("start.flag");
   std::vector<pid_t> children;
   for (int program = 0; program < kPrograms; ++program) {
+    const std::string path = program % 2 == 0 ? path_ : SecondClientPath(path_);
     const std::string report = dir_.File("program" + std::to_string(program) + ".txt");
     children.push_back(StartChild([=] {
       std::mt19937 random(static_cast<uint32_t>(1000 + program));

@@ -14,6 +14,7 @@ packages=(
   imagemagick
   python3-vobject khard abook
   desktop-file-utils man-db
+  glusterfs-server glusterfs-client fuse3
 )
 
 missing=()

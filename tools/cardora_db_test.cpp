@@ -94,6 +94,15 @@ class CardoraDbTest : public ::testing::Test {
   }
 
   std::string Db() const { return Path("cards.dat").string(); }
+  // The database as a second client of a network file system sees it: the
+  // tests across two mounts of one volume set
+  // CARDORA_TEST_SECOND_CLIENT_TMPDIR to TMPDIR through the other mount;
+  // anywhere else it is Db() itself.
+  std::string SecondClientDb() const {
+    const char* second = std::getenv("CARDORA_TEST_SECOND_CLIENT_TMPDIR");
+    if (second == nullptr || *second == '\0') return Db();
+    return (fs::path(second) / dir_.filename() / "cards.dat").string();
+  }
 
   fs::path dir_;
 };
@@ -487,19 +496,21 @@ TEST_F(CardoraDbTest, ManyProcessesAddAndDeleteAtOnce) {
   WriteFile(Path("seed.csv"), seed);
   ASSERT_EQ(Run({"import", Db(), Path("seed.csv").string()}).exit_status, 0);
 
-  // Each process runs its commands one after another; all processes at once.
+  // Each process runs its commands one after another; all processes at once,
+  // half of them through a second client where there is one.
   std::vector<pid_t> pids;
   for (int w = 0; w < 2 * kWriters; ++w) {
+    const std::string db = w % 2 == 0 ? Db() : SecondClientDb();
     const pid_t pid = ::fork();
     if (pid == 0) {
       int failures = 0;
       for (int i = 0; i < kPerWriter; ++i) {
         const pid_t child =
             Start(w < kWriters
-                      ? std::vector<std::string>{"add", Db(),
+                      ? std::vector<std::string>{"add", db,
                                                  "A" + std::to_string(w) + "N" + std::to_string(i),
                                                  "--text", "added by " + std::to_string(w)}
-                      : std::vector<std::string>{"delete", Db(),
+                      : std::vector<std::string>{"delete", db,
                                                  "D" + std::to_string(w - kWriters) + "N" +
                                                      std::to_string(i)},
                   "", 1000 + w * 100 + i);

@@ -264,7 +264,14 @@ TEST_F(RangeLockTest, HolderExitingReleasesItsRange) {
   ASSERT_EQ(holder.lock_status(), 0);
   EXPECT_EQ(RangeLock(handle_, 44, 1), 33);
   holder.Exit();
-  EXPECT_EQ(RangeLock(handle_, 44, 1), 0);
+  int16_t status = RangeLock(handle_, 44, 1);
+  // Through a second client of a network file system, the release of an
+  // ended holder's lock reaches the server a moment after the holder is gone.
+  for (int i = 0; i < 300 && status == kStatusLockViolation && testing::AcrossTwoClients(); ++i) {
+    usleep(10'000);
+    status = RangeLock(handle_, 44, 1);
+  }
+  EXPECT_EQ(status, 0);
 }
 
 TEST(LockModeTest, NotStartedIsMinusOneAndLockingStartsTheLayer) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,6 +40,25 @@ class TemporaryDirectory {
  private:
   std::string path_;
 };
+
+// Whether "another program" works through a second client (SecondClientPath).
+inline bool AcrossTwoClients() {
+  const char* second = std::getenv("CARDORA_TEST_SECOND_CLIENT_TMPDIR");
+  return second != nullptr && *second != '\0';
+}
+
+// The same path as a second client of one network file system sees it. The
+// tests across two mounts of a volume set TMPDIR to a directory of one mount
+// and CARDORA_TEST_SECOND_CLIENT_TMPDIR to that directory through the other
+// mount, so that "another program" works through the other client; anywhere
+// else a path stays as it is.
+inline std::string SecondClientPath(const std::string& path) {
+  std::string first = std::filesystem::temp_directory_path().string();
+  while (first.size() > 1 && first.back() == '/')
+    first.pop_back();
+  if (!AcrossTwoClients() || path.rfind(first + "/", 0) != 0) return path;
+  return std::getenv("CARDORA_TEST_SECOND_CLIENT_TMPDIR") + path.substr(first.size());
+}
 
 // Every test starts from a layer that was never started.
 class ServicesTest : public ::testing::Test {
@@ -82,11 +102,16 @@ inline int16_t RunInOtherProcess(const std::function<int16_t()>& body) {
 }
 
 // Another program's attempt to lock a range of the file at path, at once.
+// A range it gets it lets go of before it ends: a network file system drops
+// the locks of a program that has ended only a moment later.
 inline int16_t OtherProgramLock(const std::string& path, int32_t position, int32_t length) {
   return RunInOtherProcess([&] {
     int16_t handle = 0;
-    const int16_t opened = FileOpen(path, kShareDenyNone, handle);
-    return opened != 0 ? opened : RangeLock(handle, position, length);
+    const int16_t opened = FileOpen(SecondClientPath(path), kShareDenyNone, handle);
+    if (opened != 0) return opened;
+    const int16_t locked = RangeLock(handle, position, length);
+    if (locked == 0) RangeUnlock(handle, position, length);
+    return locked;
   });
 }
 
@@ -100,7 +125,7 @@ inline std::string LockedBytesSeenByOther(const std::string& path, int32_t from,
     close(channel[0]);
     std::string seen(static_cast<std::size_t>(count), '?');
     int16_t handle = 0;
-    if (FileOpen(path, kShareDenyNone, handle) == 0) {
+    if (FileOpen(SecondClientPath(path), kShareDenyNone, handle) == 0) {
       for (int32_t i = 0; i < count; ++i) {
         const int16_t status = RangeLock(handle, from + i, 1);
         seen[static_cast<std::size_t>(i)] = status == 0 ? '.' : (status == 33 ? 'X' : '!');
@@ -138,7 +163,7 @@ class OtherProgramHolding {
       close(to_child[1]);
       close(to_parent[0]);
       int16_t handle = 0;
-      int16_t status = FileOpen(path, kShareDenyNone, handle);
+      int16_t status = FileOpen(SecondClientPath(path), kShareDenyNone, handle);
       if (status == 0) status = RangeLock(handle, position, length);
       (void)!write(to_parent[1], &status, sizeof status);
       char order = 0;
@@ -205,7 +230,7 @@ class OtherProgramHolding {
 class KernelLockHolder {
  public:
   KernelLockHolder(const std::string& path, off_t position, off_t length) {
-    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd_ = open(SecondClientPath(path).c_str(), O_RDWR | O_CLOEXEC);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
