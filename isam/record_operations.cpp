@@ -2,10 +2,8 @@
 // lock.
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "isam/core/engine_state.h"
@@ -102,10 +100,6 @@ struct SlotStates {
     table.landing = landing;
   }
 };
-
-void RetryPause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(services::kLockRetryPauseMilliseconds));
-}
 
 // Auto-number fields that an add numbered.
 struct Numbered {
@@ -208,7 +202,8 @@ namespace {
 // One attempt of IsamUpdate, with block 0's range held and the slot selected
 // with its index. retry: another program's soft lock refused it, and the
 // caller waits and tries again.
-int16_t UpdateHeld(const uint8_t* fresh, int16_t lock_mode, bool& retry) {
+int16_t UpdateHeld(const uint8_t* fresh, int16_t lock_mode, services::LockWaitClock& wait,
+                   bool& retry) {
   retry = false;
   EngineGlobals& engine = Engine();
   const int32_t address = engine.file_state.current_record;
@@ -233,7 +228,7 @@ int16_t UpdateHeld(const uint8_t* fresh, int16_t lock_mode, bool& retry) {
     const int16_t lock_count = ReadWord(BlockBuffer(), at + record_slot::kLockCount);
     if (UpdateRefused(lock_count, lock_mode)) {
       if (lock_mode == 3 || lock_mode == 4) return finish(kStatusBusy);
-      if (services::LockAbortRequested()) return finish(kStatusBusy);
+      if (wait.GiveUp()) return finish(kStatusBusy);
       retry = true;
       return finish(kStatusOk);
     }
@@ -290,6 +285,9 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
   }
   if (Engine().file_state.current_record == 0) return kStatusNoRecord;
   const SlotStates before = SlotStates::Of(*SlotOf(slot));
+  // A record another program holds a soft lock on is waited for until the
+  // user gives up (modes 0-2, 5).
+  services::LockWaitClock wait(kWaitForever);
   for (;;) {
     bool retry = false;
     {
@@ -297,7 +295,7 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
       if (hold.status() != kStatusOk) return hold.status();
       status = FileSelect(slot, index, true, false);
       if (status == kStatusOk) {
-        status = UpdateHeld(static_cast<const uint8_t*>(buffer), lock_mode, retry);
+        status = UpdateHeld(static_cast<const uint8_t*>(buffer), lock_mode, wait, retry);
       }
       status = hold.Finish(status);
     }
@@ -308,7 +306,7 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
       return status;
     }
     if (!retry) return kStatusOk;
-    RetryPause();
+    services::LockWaitClock::Pause();
   }
 }
 

@@ -19,7 +19,6 @@
 #include "isam/services/lock_wait.h"
 #include "isam/services/services.h"
 #include "isam/services/typed_compare.h"
-#include "platform/host/host_clock.h"
 #include "platform/host/host_locks.h"
 
 namespace cardora::isam::core {
@@ -999,14 +998,15 @@ class HeaderReadLock {
  public:
   explicit HeaderReadLock(int fd) : fd_(fd) {
     if (!platform::host::HostRangeLocksSupported()) return;
+    services::LockWaitClock wait(-1);  // without limit
     for (;;) {
       status_ = platform::host::HostLockRangeShared(fd_, 0, file_header::kHeaderBytes);
       if (status_ != services::kStatusLockViolation) break;
-      if (services::LockAbortRequested()) {
+      if (wait.GiveUp()) {
         status_ = kStatusLockWaitOver;
         break;
       }
-      platform::host::HostSleepMilliseconds(services::kLockRetryPauseMilliseconds);
+      services::LockWaitClock::Pause();
     }
     held_ = status_ == kStatusOk;
   }

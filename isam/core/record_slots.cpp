@@ -1,9 +1,7 @@
 #include "isam/core/record_slots.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "isam/core/engine_state.h"
@@ -246,8 +244,9 @@ int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mo
   if (!BlockNumberValid(block)) return kStatusNotDataBlock;
   const bool soft_lock_matters = lock_mode == 2 || lock_mode == 4;
 
-  int32_t start = services::TickCount();
-  int32_t deadline = start + services::IsamGetLockWait();
+  // Another program's soft lock is waited for up to LockWait (mode 4) or
+  // until the user gives up (mode 2).
+  services::LockWaitClock wait(lock_mode == 4 ? services::IsamGetLockWait() : kWaitForever);
   for (;;) {
     int16_t status = LockBlock(0, kWaitForever);
     if (status != kStatusOk) return status;
@@ -264,18 +263,9 @@ int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mo
 
     if (soft_lock_matters && ReadWord(buffer, at + record_slot::kLockCount) != 0) {
       // Another program holds a soft lock: wait with both ranges released.
-      if (lock_mode == 2) {
-        if (services::LockAbortRequested()) return finish(kStatusBusy);
-      } else {
-        const int32_t now = services::TickCount();
-        if (now < start) {
-          deadline -= services::kTicksPerDay;
-          start = 0;
-        }
-        if (now > deadline) return finish(kStatusBusy);
-      }
+      if (wait.GiveUp()) return finish(kStatusBusy);
       finish(kStatusOk);
-      std::this_thread::sleep_for(std::chrono::milliseconds(services::kLockRetryPauseMilliseconds));
+      services::LockWaitClock::Pause();
       continue;
     }
 

@@ -74,10 +74,11 @@ void DurableFileRecorder::Observe(const FileEvent& event) {
     case FileEvent::kDeleted:
       names_.erase(name);
       break;
-    case FileEvent::kRenamed: {
+    case FileEvent::kRenamed:
+    case FileEvent::kLinked: {
       const std::string to = NameIn(event.to);
       if (found != names_.end() && !to.empty()) names_[to] = found->second;
-      names_.erase(name);
+      if (event.kind == FileEvent::kRenamed) names_.erase(name);
       break;
     }
     case FileEvent::kDirectoryCommitted:

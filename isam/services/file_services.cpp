@@ -106,12 +106,13 @@ const std::string& NameOf(int16_t handle) {
 }
 
 // Puts a host descriptor into a free entry of the table.
-int16_t TakeEntry(int fd, std::string_view name, int16_t& handle) {
+int16_t TakeEntry(int fd, std::string_view name, int16_t& handle, bool read_only = false) {
   auto& descriptors = State().descriptors;
   const auto free_entry = std::find(descriptors.begin(), descriptors.end(), -1);
   *free_entry = fd;
   const auto index = free_entry - descriptors.begin();
   State().names[index] = std::string(name);
+  State().read_only[index] = read_only;
   handle = static_cast<int16_t>(kFirstHandle + index);
   return 0;
 }
@@ -135,6 +136,32 @@ int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle) {
   TakeEntry(fd, name, handle);
   if (made) Tell(FileEvent::kCreated, std::string(name));
   return 0;
+}
+
+int16_t FileOpenReadOnly(std::string_view name, int16_t& handle) {
+  if (!UsableName(name)) return Fail(kStatusBadArgument);
+  if (TableFull()) return Fail(kStatusTableFull);
+  int16_t status = Injected(FileCall::kOpen, 0);
+  if (status != 0) return Fail(status);
+  int fd = -1;
+  status = platform::host::HostOpenReadOnly(std::string(name), fd);
+  if (status != 0) return Fail(status);
+  return TakeEntry(fd, name, handle, true);
+}
+
+bool FileIsReadOnly(int16_t handle) {
+  const int index = handle - kFirstHandle;
+  return index >= 0 && index < kHandleTableSize && State().descriptors[index] >= 0 &&
+         State().read_only[index];
+}
+
+int16_t FileStillNamed(int16_t handle, std::string_view name, bool& same) {
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) return Fail(status);
+  if (!UsableName(name)) return Fail(kStatusBadArgument);
+  status = platform::host::HostSameFile(fd, std::string(name), same);
+  return status == 0 ? 0 : Fail(status);
 }
 
 int16_t FileCreateNew(std::string_view name, int16_t permissions_of, int16_t& handle) {
@@ -169,6 +196,7 @@ int16_t FileClose(int16_t handle) {
   detail::ForgetLocksOf(handle);
   State().descriptors[handle - kFirstHandle] = -1;
   State().names[handle - kFirstHandle].clear();
+  State().read_only[handle - kFirstHandle] = false;
   status = platform::host::HostClose(fd);
   return status == 0 ? 0 : Fail(status);
 }
@@ -315,15 +343,32 @@ int16_t FileDelete(std::string_view name) {
   return CallByName(name, FileCall::kDelete, FileEvent::kDeleted, platform::host::HostDelete);
 }
 
-int16_t FileRenameNew(std::string_view from, std::string_view to) {
+namespace {
+
+// A call that gives a file another name: the names checked, the test seam's
+// fault asked, the host's call made, and the observer told of its success.
+int16_t CallRenaming(std::string_view from, std::string_view to, FileEvent::Kind told,
+                     int16_t (*host)(const std::string&, const std::string&)) {
   if (!UsableName(from) || !UsableName(to)) return Fail(kStatusBadArgument);
   int16_t status = Injected(FileCall::kRename, 0);
-  if (status == 0) {
-    status = platform::host::HostRenameNoReplace(std::string(from), std::string(to));
-  }
+  if (status == 0) status = host(std::string(from), std::string(to));
   if (status != 0) return Fail(status);
-  Tell(FileEvent::kRenamed, std::string(from), std::string(to));
+  Tell(told, std::string(from), std::string(to));
   return 0;
+}
+
+}  // namespace
+
+int16_t FileRenameNew(std::string_view from, std::string_view to) {
+  return CallRenaming(from, to, FileEvent::kRenamed, platform::host::HostRenameNoReplace);
+}
+
+int16_t FileRenameOver(std::string_view from, std::string_view to) {
+  return CallRenaming(from, to, FileEvent::kRenamed, platform::host::HostRenameReplace);
+}
+
+int16_t FileLinkNew(std::string_view from, std::string_view to) {
+  return CallRenaming(from, to, FileEvent::kLinked, platform::host::HostLink);
 }
 
 std::string FileResolvedName(std::string_view name) {

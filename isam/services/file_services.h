@@ -34,6 +34,18 @@ inline constexpr int16_t kShareDenyNone = 64;
 // is opened or created then); otherwise 0 or the DOS error of the open.
 // handle is set only on success.
 int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle);
+// Opens an existing file for reading only: nothing is created, and the file
+// need not be writable (2 when it does not exist, 5 for a directory). Range
+// locks on such a handle are shared (range_locks.h); writes fail. -1 for an
+// empty name; -2 when the table is full.
+int16_t FileOpenReadOnly(std::string_view name, int16_t& handle);
+// Whether the handle was opened with FileOpenReadOnly (false for a handle
+// not in the table).
+bool FileIsReadOnly(int16_t handle);
+// Whether the file open under handle is still the one name gives (the same
+// device and inode): same is false when the name now gives another file (one
+// put in its place) or none. 0 or the DOS error.
+int16_t FileStillNamed(int16_t handle, std::string_view name, bool& same);
 // Creates name, empty, for reading and writing, only when it does not exist
 // yet: 80 (file exists) when it does. It gets the permission bits of the file
 // open under permissions_of (0: the usual ones, less the umask). -1 for an
@@ -71,7 +83,7 @@ enum class FileCall {
   kCommit,           // FileCommit
   kDirectoryCommit,  // DirectoryCommit
   kDelete,           // FileDelete
-  kRename,           // FileRenameNew
+  kRename,           // FileRenameNew, FileRenameOver, FileLinkNew
 };
 // When a fault is set, it is asked before every such call (with the handle,
 // 0 for the calls by name); a non-zero answer fails the call with that status
@@ -85,13 +97,23 @@ void FileWriteFaultSet(std::function<int16_t()> fault);
 // What reaches the disk, for a recorder that models a power loss: told after
 // every successful FileWrite (the file's name, where and what), FileSetLength
 // (and FileWrite of 0 bytes), FileCommit (the file's name), DirectoryCommit
-// (the name given), FileOpen or FileCreateNew that made a file, FileDelete
-// and FileRenameNew (both names). An empty function removes it.
+// (the name given), FileOpen or FileCreateNew that made a file, FileDelete,
+// FileRenameNew and FileRenameOver (both names) and FileLinkNew (both names). An empty function
+// removes it.
 struct FileEvent {
-  enum Kind { kWritten, kLengthSet, kCommitted, kDirectoryCommitted, kCreated, kDeleted, kRenamed };
+  enum Kind {
+    kWritten,
+    kLengthSet,
+    kCommitted,
+    kDirectoryCommitted,
+    kCreated,
+    kDeleted,
+    kRenamed,
+    kLinked  // a second name, FileLinkNew
+  };
   Kind kind;
   std::string name;
-  std::string to;        // kRenamed only
+  std::string to;        // kRenamed and kLinked only
   int64_t position = 0;  // kWritten: where; kLengthSet: the new length
   std::string bytes;     // kWritten: what
 };
@@ -124,6 +146,11 @@ int16_t FileDelete(std::string_view name);
 // Gives the file from the name to, only when nothing of that name exists (80
 // when something does); in one step where the file system allows it.
 int16_t FileRenameNew(std::string_view from, std::string_view to);
+// Gives the file from the name to in one step, replacing a file of that name.
+int16_t FileRenameOver(std::string_view from, std::string_view to);
+// Gives the file from a second name to (a hard link), only when nothing of
+// that name exists (80 when something does).
+int16_t FileLinkNew(std::string_view from, std::string_view to);
 // The name with the symbolic links of its directory resolved, so that files
 // named after a file are found beside the file itself (the name as given when
 // its directory cannot be resolved).

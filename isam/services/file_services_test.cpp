@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,53 @@ TEST_F(FileServicesTest, FileSystemKindOfAFileAndOfNamesThatCannotBeAsked) {
   EXPECT_EQ(FileSystemKindOf(File("no/such/dir/file"), untouched), 2);
   EXPECT_EQ(LastError(), 2);
   EXPECT_EQ(untouched.type, "before");
+}
+
+TEST_F(FileServicesTest, AReadOnlyOpenCreatesNothingAndRefusesWrites) {
+  int16_t handle = 0;
+  EXPECT_EQ(FileOpenReadOnly(File("missing.dat"), handle), 2);
+  EXPECT_FALSE(fs::exists(File("missing.dat")));
+  EXPECT_EQ(FileOpenReadOnly(directory_.path(), handle), 5);
+  WriteFile("kept.dat", "kept");
+  ASSERT_EQ(FileOpenReadOnly(File("kept.dat"), handle), 0);
+  EXPECT_TRUE(FileIsReadOnly(handle));
+  char bytes[4] = {};
+  int32_t count = 4;
+  EXPECT_EQ(FileRead(handle, bytes, count), 0);
+  EXPECT_EQ(std::string(bytes, 4), "kept");
+  count = 4;
+  EXPECT_NE(FileWrite(handle, "lost", count), 0);
+  EXPECT_NE(FileSetLength(handle, 0), 0);
+  const int16_t writer = Open("kept.dat");
+  EXPECT_FALSE(FileIsReadOnly(writer));
+  ASSERT_EQ(FileClose(handle), 0);
+  EXPECT_FALSE(FileIsReadOnly(handle));
+  std::ifstream file(File("kept.dat"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "kept");
+}
+
+// A file open under a handle and the name it was opened by part when
+// another file is put in its place; a second name and a replacing rename
+// are what a program does to put one there.
+TEST_F(FileServicesTest, AFileKnowsWhenItsNameGivesAnotherFile) {
+  WriteFile("cards.dat", "old");
+  const int16_t handle = Open("cards.dat");
+  bool same = false;
+  ASSERT_EQ(FileStillNamed(handle, File("cards.dat"), same), 0);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(FileLinkNew(File("cards.dat"), File("cards.dat.bak")), 0);
+  EXPECT_EQ(FileLinkNew(File("cards.dat"), File("cards.dat.bak")), 80);
+  WriteFile("new.dat", "new");
+  ASSERT_EQ(FileRenameOver(File("new.dat"), File("cards.dat")), 0);
+  EXPECT_FALSE(fs::exists(File("new.dat")));
+  ASSERT_EQ(FileStillNamed(handle, File("cards.dat"), same), 0);
+  EXPECT_FALSE(same);
+  ASSERT_EQ(FileStillNamed(handle, File("cards.dat.bak"), same), 0);
+  EXPECT_TRUE(same);
+  ASSERT_EQ(FileStillNamed(handle, File("gone.dat"), same), 0);
+  EXPECT_FALSE(same);
+  EXPECT_EQ(FileStillNamed(0, File("cards.dat"), same), 106);
+  EXPECT_EQ(FileRenameOver(File("absent"), File("cards.dat")), 2);
 }
 
 TEST_F(FileServicesTest, CloseAllClosesTheTable) {

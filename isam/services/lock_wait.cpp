@@ -1,6 +1,7 @@
 #include "isam/services/lock_wait.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "isam/services/range_locks.h"
 #include "isam/services/service_state.h"
@@ -27,26 +28,36 @@ bool MayPass(int16_t status) {
 
 }  // namespace
 
-int16_t IsamLockRange(int16_t handle, int32_t position, int32_t length, int32_t wait) {
-  wait = std::min(wait, kTicksPerDay);
+LockWaitClock::LockWaitClock(int32_t wait)
+    : wait_(std::min(wait, kTicksPerDay)), previous_(TickCount()) {}
+
+bool LockWaitClock::GiveUp() {
   // Ticks are counted reading by reading, each step forward modulo a day, so
   // that the restart at midnight is passed over whatever the start time (a
   // wait of a day that starts at tick 0 ends too).
-  int32_t previous = TickCount();
-  int64_t elapsed = 0;
+  const int32_t now = TickCount();
+  elapsed_ +=
+      ((static_cast<int64_t>(now) - previous_) % kTicksPerDay + kTicksPerDay) % kTicksPerDay;
+  previous_ = now;
+  const bool bounded = wait_ >= 0;
+  if (bounded && elapsed_ > wait_) return true;
+  if (!bounded && State().abort_check && State().abort_check()) return true;
+  const auto& check = State().wait_check;
+  return check && check(LockWaitProgress{
+                      bounded, static_cast<int32_t>(std::min<int64_t>(elapsed_, INT32_MAX))});
+}
+
+void LockWaitClock::Pause() {
+  platform::host::HostSleepMilliseconds(kLockRetryPauseMilliseconds);
+}
+
+int16_t IsamLockRange(int16_t handle, int32_t position, int32_t length, int32_t wait) {
+  LockWaitClock clock(wait);
   for (;;) {
     const int16_t status = RangeLock(handle, position, length);
     if (!MayPass(status) || wait == 0) return status;
-    if (wait > 0) {
-      const int32_t now = TickCount();
-      elapsed +=
-          ((static_cast<int64_t>(now) - previous) % kTicksPerDay + kTicksPerDay) % kTicksPerDay;
-      previous = now;
-      if (elapsed > wait) return kStatusLockWaitOver;
-    } else if (State().abort_check && State().abort_check()) {
-      return kStatusLockWaitOver;
-    }
-    platform::host::HostSleepMilliseconds(kLockRetryPauseMilliseconds);
+    if (clock.GiveUp()) return kStatusLockWaitOver;
+    LockWaitClock::Pause();
   }
 }
 
@@ -73,6 +84,10 @@ void LockAbortCheckSet(std::function<bool()> check) {
 
 bool LockAbortRequested() {
   return State().abort_check && State().abort_check();
+}
+
+void LockWaitCheckSet(std::function<bool(const LockWaitProgress&)> check) {
+  State().wait_check = std::move(check);
 }
 
 }  // namespace cardora::services

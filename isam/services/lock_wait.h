@@ -41,8 +41,40 @@ void LockWaitReset();
 // obtained.
 void LockAbortCheckSet(std::function<bool()> check);
 // Asks the check once: true when the user pressed Esc (false without a
-// check). For the engine's other unbounded waits, such as the wait for
-// another program's soft lock on a record to go away.
+// check).
 bool LockAbortRequested();
+
+// What a wait check is told of the wait that asks it.
+struct LockWaitProgress {
+  bool bounded = false;      // a wait of at most some ticks; false: one without limit
+  int32_t waited_ticks = 0;  // how long the wait has lasted so far
+};
+// A check of the program's own, asked once per retry of every wait, bounded
+// or not, after the abort check: true ends the wait with -27. A command-line
+// tool ends waits with it on Ctrl+C and puts a limit of its own on the waits
+// that have none. It must not consume input (the abort check is the one that
+// reads the keyboard). An empty function: none.
+void LockWaitCheckSet(std::function<bool(const LockWaitProgress&)> check);
+
+// One wait of the engine: the time a retry loop has waited, and whether it
+// is to give up. wait in ticks as for IsamLockRange: positive bounded (more
+// than a day counts as a day), negative without limit. Every wait of the
+// engine (for a range lock, a reader's lock, a soft lock to go away) goes
+// through one, so that the abort check and the wait check end each of them.
+class LockWaitClock {
+ public:
+  explicit LockWaitClock(int32_t wait);
+  // Asked after a refused attempt, before the pause: true when the wait is
+  // over (a bounded wait's ticks have passed, the abort check of a wait
+  // without limit, or the wait check said so).
+  bool GiveUp();
+  // Pauses between two attempts.
+  static void Pause();
+
+ private:
+  int32_t wait_;
+  int32_t previous_;
+  int64_t elapsed_ = 0;
+};
 
 }  // namespace cardora::services

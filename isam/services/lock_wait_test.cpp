@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "isam/services/services.h"
 #include "isam/services/test_support.h"
@@ -126,6 +127,37 @@ TEST_F(LockWaitTest, WaitWithoutLimitEndsWhenTheUserPressesEsc) {
   UseFakeClock(0, 1);
   EXPECT_EQ(IsamLockRange(handle_, 0, 4, 3), -27);
   EXPECT_EQ(checks, 0);
+}
+
+// The program's own wait check is asked in every wait, told whether the wait
+// is bounded and how long it has lasted, and ends it: a Ctrl+C in a bounded
+// wait, a limit of its own on a wait without one.
+TEST_F(LockWaitTest, TheWaitCheckEndsBoundedAndEndlessWaits) {
+  KernelLockHolder other(path_, 0, 4);
+  ASSERT_TRUE(other.locked());
+  UseFakeClock(0, 2);
+  std::vector<LockWaitProgress> seen;
+  LockWaitCheckSet([&seen](const LockWaitProgress& progress) {
+    seen.push_back(progress);
+    return progress.waited_ticks >= 6;
+  });
+  const struct {
+    int32_t wait;
+    bool bounded;
+  } cases[] = {{100, true}, {-1, false}};
+  for (const auto& c : cases) {
+    seen.clear();
+    EXPECT_EQ(IsamLockRange(handle_, 0, 4, c.wait), -27) << c.wait;
+    ASSERT_EQ(seen.size(), 3u) << c.wait;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].bounded, c.bounded);
+      EXPECT_EQ(seen[i].waited_ticks, static_cast<int32_t>(2 * (i + 1)));
+    }
+  }
+  // A bounded wait still ends at its own time when the check says nothing.
+  LockWaitCheckSet([](const LockWaitProgress&) { return false; });
+  EXPECT_EQ(IsamLockRange(handle_, 0, 4, 5), -27);
+  LockWaitCheckSet(nullptr);
 }
 
 TEST_F(LockWaitTest, OtherProgramHoldingGivesRefusalThenMinus27AfterAboutTheWait) {

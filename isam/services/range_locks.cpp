@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "isam/services/file_services.h"
 #include "isam/services/service_state.h"
 #include "isam/services/services.h"
 #include "platform/host/host_locks.h"
@@ -65,13 +66,15 @@ std::vector<Run> Uncovered(const Coverage& coverage, int64_t start, int64_t end)
 }
 
 // Counts one more entry over [start, end), taking from the kernel the bytes
-// nobody of this program held. On a refusal nothing has changed.
+// nobody of this program held (shared ones for a handle that only reads). On
+// a refusal nothing has changed.
 int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
   Coverage& coverage = State().coverage[handle];
   const std::vector<Run> gaps = Uncovered(coverage, start, end);
+  const auto lock =
+      FileIsReadOnly(handle) ? platform::host::HostLockRangeShared : platform::host::HostLockRange;
   for (std::size_t i = 0; i < gaps.size(); ++i) {
-    const int16_t status =
-        platform::host::HostLockRange(fd, gaps[i].first, gaps[i].second - gaps[i].first);
+    const int16_t status = lock(fd, gaps[i].first, gaps[i].second - gaps[i].first);
     if (status != 0) {
       for (std::size_t j = 0; j < i; ++j) {
         platform::host::HostUnlockRange(fd, gaps[j].first, gaps[j].second - gaps[j].first);
@@ -137,13 +140,20 @@ void ForgetLocksOf(int16_t handle) {
   // Given back before the file is closed: a process made by fork may still
   // share the open file, and the kernel would then keep these bytes locked
   // after the close, against this program's next open of the same file.
+  int16_t status = 0;
+  const int fd = DescriptorOf(handle, status);
   const auto found = State().coverage.find(handle);
   if (found != State().coverage.end()) {
-    int16_t status = 0;
-    const int fd = DescriptorOf(handle, status);
     for (const auto& [start, run] : found->second) {
       if (fd >= 0) platform::host::HostUnlockRange(fd, start, run.end - start);
     }
+  }
+  const auto marks = State().marks.find(handle);
+  if (marks != State().marks.end()) {
+    for (const int64_t position : marks->second) {
+      if (fd >= 0) platform::host::HostUnlockRange(fd, position, 1);
+    }
+    State().marks.erase(marks);
   }
   for (auto& entry : State().locks) {
     if (entry.handle == handle) entry = LockEntry{};
@@ -154,6 +164,7 @@ void ForgetLocksOf(int16_t handle) {
 void ForgetAllLocks() {
   State().locks.fill(LockEntry{});
   State().coverage.clear();
+  State().marks.clear();
 }
 
 }  // namespace detail
@@ -209,6 +220,64 @@ void RangeUnlockAll() {
     entry = detail::LockEntry{};
   }
   state.coverage.clear();
+  for (const auto& [handle, positions] : state.marks) {
+    int16_t status = 0;
+    const int fd = detail::DescriptorOf(handle, status);
+    for (const int64_t position : positions) {
+      if (fd >= 0) platform::host::HostUnlockRange(fd, position, 1);
+    }
+  }
+  state.marks.clear();
+}
+
+namespace {
+
+// Takes the byte of a mark shared or exclusive; a held mark is only
+// converted.
+int16_t MarkTake(int16_t handle, int32_t position, bool exclusive) {
+  ServiceInit();
+  auto& state = State();
+  if (state.lock_mode == kLockModeNone) {
+    state.lock_taken = true;
+    return 0;
+  }
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) return Fail(status);
+  const int64_t at = static_cast<uint32_t>(position);
+  auto& held = state.marks[handle];
+  if (!exclusive && held.count(at) != 0) return 0;
+  status = exclusive ? platform::host::HostLockRange(fd, at, 1)
+                     : platform::host::HostLockRangeShared(fd, at, 1);
+  if (status != 0) {
+    if (held.empty()) state.marks.erase(handle);
+    return Fail(status);
+  }
+  held.insert(at);
+  state.lock_taken = true;
+  return 0;
+}
+
+}  // namespace
+
+int16_t RangeMark(int16_t handle, int32_t position) {
+  return MarkTake(handle, position, false);
+}
+
+int16_t RangeMarkExclusive(int16_t handle, int32_t position) {
+  return MarkTake(handle, position, true);
+}
+
+void RangeMarkRelease(int16_t handle, int32_t position) {
+  auto& state = State();
+  const auto found = state.marks.find(handle);
+  const int64_t at = static_cast<uint32_t>(position);
+  if (found == state.marks.end() || found->second.count(at) == 0) return;
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd >= 0) platform::host::HostUnlockRange(fd, at, 1);
+  found->second.erase(at);
+  if (found->second.empty()) state.marks.erase(found);
 }
 
 int16_t LockModeGet() {

@@ -16,6 +16,10 @@
 // nested and overlapping locks act as counted locks, and other programs see
 // the union of them until the last one covering a byte is released.
 //
+// On a handle opened for reading only (FileOpenReadOnly) every lock is a
+// shared one, as a reader takes it: it keeps other programs' exclusive locks
+// away but not other readers' shared ones.
+//
 // Locks belong to this program's open file: a process made by fork shares the
 // parent's open files and so its locks, and starts with an empty lock table (it
 // never releases the parent's locks); to lock for itself it opens the file
@@ -43,6 +47,19 @@ int16_t RangeLock(int16_t handle, int32_t position, int32_t length);
 int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length);
 // Releases every range of the table and empties it.
 void RangeUnlockAll();
+
+// Marks: one-byte shared locks outside the table that a program holds for
+// as long as it likes (the engine holds one for as long as it has a file
+// open). Several programs may hold a mark at once; RangeMarkExclusive makes
+// this handle's mark exclusive, once, when no other program holds it (33
+// when one does, and it stays shared), which shuts out every other program's
+// RangeMark until RangeMarkRelease or the handle's close. Taking a mark the
+// handle holds changes nothing. 0, 6 / 106 for a bad handle, or the host's
+// error (33 while another program holds the byte exclusively). Lock mode 0:
+// 0 at once.
+int16_t RangeMark(int16_t handle, int32_t position);
+int16_t RangeMarkExclusive(int16_t handle, int32_t position);
+void RangeMarkRelease(int16_t handle, int32_t position);
 
 // 0 or 2; -1 while the layer has not been started.
 int16_t LockModeGet();

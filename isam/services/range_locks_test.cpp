@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/services/file_services.h"
 #include "isam/services/services.h"
 #include "isam/services/test_support.h"
 
@@ -272,6 +273,68 @@ TEST_F(RangeLockTest, HolderExitingReleasesItsRange) {
     status = RangeLock(handle_, 44, 1);
   }
   EXPECT_EQ(status, 0);
+}
+
+// Another program taking a shared lock (a reader) on [position, +length) of
+// the file at path, at once.
+int16_t OtherReaderLock(const std::string& path, int32_t position, int32_t length) {
+  return testing::RunInOtherProcess([&] {
+    int16_t handle = 0;
+    const int16_t opened = FileOpenReadOnly(path, handle);
+    return opened != 0 ? opened : RangeLock(handle, position, length);
+  });
+}
+
+// A reader's locks keep writers away but not other readers, and a writer's
+// keep readers away.
+TEST_F(RangeLockTest, LocksOfAHandleThatOnlyReadsAreShared) {
+  int16_t reader = 0;
+  ASSERT_EQ(FileOpenReadOnly(path_, reader), 0);
+  ASSERT_EQ(RangeLock(reader, 0, 512), 0);
+  EXPECT_EQ(OtherReaderLock(path_, 0, 512), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 100, 1), 33);
+  ASSERT_EQ(RangeUnlock(reader, 0, 512), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 100, 1), 0);
+  ASSERT_EQ(RangeLock(handle_, 0, 512), 0);
+  EXPECT_EQ(OtherReaderLock(path_, 0, 512), 33);
+}
+
+// A mark that every program holding the file open holds shared: another
+// program's mark is taken at once, an exclusive one only without others,
+// and an exclusive mark shuts every other one out until it is given back.
+TEST_F(RangeLockTest, MarksAreSharedUntilOneProgramTakesItsMarkAlone) {
+  constexpr int32_t kMark = static_cast<int32_t>(0xFF000000u);
+  const auto other_mark = [&](bool exclusive) {
+    return testing::RunInOtherProcess([&] {
+      int16_t handle = 0;
+      const int16_t opened = FileOpen(path_, kShareDenyNone, handle);
+      if (opened != 0) return opened;
+      return exclusive ? RangeMarkExclusive(handle, kMark) : RangeMark(handle, kMark);
+    });
+  };
+  EXPECT_EQ(other_mark(true), 0);
+  ASSERT_EQ(RangeMark(handle_, kMark), 0);
+  ASSERT_EQ(RangeMark(handle_, kMark), 0);  // held: nothing changes
+  EXPECT_EQ(other_mark(false), 0);
+  EXPECT_EQ(other_mark(true), 33);
+  // A handle that only reads holds marks too.
+  int16_t reader = 0;
+  ASSERT_EQ(FileOpenReadOnly(path_, reader), 0);
+  ASSERT_EQ(RangeMark(reader, kMark), 0);
+  EXPECT_EQ(RangeMarkExclusive(handle_, kMark), 33);  // the reader holds it
+  FileClose(reader);
+  ASSERT_EQ(RangeMarkExclusive(handle_, kMark), 0);
+  EXPECT_EQ(other_mark(false), 33);
+  // Marks stay out of the table: the range locks beside them work as ever.
+  EXPECT_EQ(RangeLock(handle_, 0, 512), 0);
+  EXPECT_EQ(RangeUnlock(handle_, 0, 512), 0);
+  RangeMarkRelease(handle_, kMark);
+  EXPECT_EQ(other_mark(true), 0);
+  // A close gives the mark back as well.
+  ASSERT_EQ(RangeMark(handle_, kMark), 0);
+  EXPECT_EQ(other_mark(true), 33);
+  ASSERT_EQ(FileClose(handle_), 0);
+  EXPECT_EQ(other_mark(true), 0);
 }
 
 TEST(LockModeTest, NotStartedIsMinusOneAndLockingStartsTheLayer) {

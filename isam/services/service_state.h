@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "isam/services/file_services.h"
@@ -38,9 +39,11 @@ using Coverage = std::map<int64_t, CoveredRun>;  // keyed by start
 struct ServiceState {
   std::array<int, kHandleTableSize> descriptors;    // -1 = free
   std::array<std::string, kHandleTableSize> names;  // the name each was opened with
+  std::array<bool, kHandleTableSize> read_only{};   // opened by FileOpenReadOnly
   std::array<MemoryBlock, kMemoryTableSize> blocks;
   std::array<LockEntry, kLockTableSize> locks;
-  std::map<int16_t, Coverage> coverage;  // per handle
+  std::map<int16_t, Coverage> coverage;        // per handle
+  std::map<int16_t, std::set<int64_t>> marks;  // per handle: positions of its marks
   int64_t memory_in_use = 0;
   int16_t lock_mode = -1;  // -1 = layer not started
   bool lock_taken = false;
@@ -48,6 +51,7 @@ struct ServiceState {
   std::function<int32_t()> tick_source;
   int32_t lock_wait = kDefaultLockWait;
   std::function<bool()> abort_check;
+  std::function<bool(const LockWaitProgress&)> wait_check;
   std::function<int16_t(FileCall, int16_t)> file_fault;  // tests only: FileFaultSet
   std::function<void(const FileEvent&)> file_observer;   // tests only
 

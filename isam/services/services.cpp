@@ -70,6 +70,7 @@ void ServiceReset() {
   state.tick_source = nullptr;
   state.lock_wait = kDefaultLockWait;
   state.abort_check = nullptr;
+  state.wait_check = nullptr;
   state.file_fault = nullptr;
   state.file_observer = nullptr;
 }

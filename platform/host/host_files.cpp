@@ -78,6 +78,37 @@ int16_t HostOpenReadWrite(const std::string& path, int& fd) {
   return 0;
 }
 
+int16_t HostOpenReadOnly(const std::string& path, int& fd) {
+  if (Injected(HostCall::kOpen, -1) != 0) return FromErrno();
+  int opened;
+  do {
+    opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return FromErrno();
+  struct stat info {};
+  if (fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    const int16_t status = FromErrno();
+    close(opened);
+    return status;
+  }
+  fd = opened;
+  return 0;
+}
+
+int16_t HostSameFile(int fd, const std::string& path, bool& same) {
+  struct stat open_file {};
+  if (fstat(fd, &open_file) != 0) return FromErrno();
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return FromErrno();
+    same = false;
+    return 0;
+  }
+  same = open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  return 0;
+}
+
 int16_t HostCreateExclusive(const std::string& path, int mode, int& fd) {
   if (Injected(HostCall::kOpen, -1) != 0) return FromErrno();
   int opened;
@@ -216,6 +247,16 @@ int16_t HostRenameNoReplace(const std::string& from, const std::string& to) {
   struct stat info {};
   if (lstat(to.c_str(), &info) == 0) return kDosFileExists;
   if (rename(from.c_str(), to.c_str()) != 0) return FromErrno();
+  return 0;
+}
+
+int16_t HostRenameReplace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return FromErrno();
+  return 0;
+}
+
+int16_t HostLink(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) != 0) return errno == EEXIST ? kDosFileExists : FromErrno();
   return 0;
 }
 

@@ -18,7 +18,13 @@ int16_t HostOpenReadWrite(const std::string& path, int& fd);
 // file exists, when it does), with exactly the permission bits mode (the
 // umask is not applied).
 int16_t HostCreateExclusive(const std::string& path, int mode, int& fd);
+// Opens an existing path for reading only (2 when it does not exist; 5 for
+// a directory, which holds no file data).
+int16_t HostOpenReadOnly(const std::string& path, int& fd);
 int16_t HostClose(int fd);
+// Whether the open file is the one path names now (the same device and
+// inode): false when path names another file or nothing.
+int16_t HostSameFile(int fd, const std::string& path, bool& same);
 // The permission bits of an open file (st_mode & 07777).
 int16_t HostPermissions(int fd, int& mode);
 
@@ -43,6 +49,11 @@ int16_t HostDelete(const std::string& path);
 // (80 when one does); atomic where the file system allows it (a rename that
 // does not replace, else a hard link and an unlink).
 int16_t HostRenameNoReplace(const std::string& from, const std::string& to);
+// Gives the file at from the name to, replacing what had that name, in one
+// step (rename).
+int16_t HostRenameReplace(const std::string& from, const std::string& to);
+// A second name to for the file at from (a hard link); 80 when to exists.
+int16_t HostLink(const std::string& from, const std::string& to);
 // The path with its directory's symbolic links resolved (the file itself
 // need not exist); path itself when its directory cannot be resolved.
 std::string HostResolvedPath(const std::string& path);
