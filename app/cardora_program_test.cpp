@@ -467,8 +467,8 @@ TEST_F(CardProgramTest, WithoutAVgaAdapterTheProgramEndsBeforeTheDatabase) {
 }
 
 // A lock another program holds is waited for until the user gives up with
-// Esc, or a close request comes: the open then fails with the lock-wait
-// status, and the file is left as it was.
+// Esc, or a close request comes: the open then fails with "a lock was not
+// obtained" (-8), and the file is left as it was.
 TEST_F(CardProgramTest, AWaitForALockEndsWithEscOrACloseRequest) {
   MakeCardDatabase(run_.Database(), {{"A", "", {}}});
   int16_t slot = 0;
@@ -477,7 +477,7 @@ TEST_F(CardProgramTest, AWaitForALockEndsWithEscOrACloseRequest) {
   for (const std::string script : {"wait 20\nkey Esc\n", "wait 20\n"}) {
     const ProgramResult result = run_.Run(script);
     EXPECT_EQ(result.exit_status, kExitFailure) << script;
-    EXPECT_EQ(result.out, OpenFailureLine(isam::kStatusLockWaitOver, "MnemoInfo.Dat") + "\n");
+    EXPECT_EQ(result.out, OpenFailureLine(isam::kStatusLockFailed, "MnemoInfo.Dat") + "\n");
   }
   isam::IsamUnlockRange(isam::IsamFileHandle(slot), 0, 512);
   ASSERT_EQ(isam::IsamClose(slot), 0);

@@ -52,6 +52,7 @@ bool IsamDurabilityFromText(const std::string& text, int16_t& level) {
 int16_t IsamBatchBegin(int16_t slot) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (CurrentFileReadOnly()) return kStatusReadOnly;
   const auto found = Engine().file_changes.find(Engine().file_state.handle);
   if (found == Engine().file_changes.end() || !found->second.journaled || ChangeBatchOpen()) {
     return kStatusNoRecord;

@@ -5,6 +5,7 @@
 
 #include "isam/core/btree_search.h"
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
@@ -43,7 +44,8 @@ int16_t LookUpAndCount(const std::string& name, int32_t delta) {
   int16_t status = IndexLookup();
   if (status == 1) return kStatusNoSuchIndex;
   if (status != kStatusOk) return status;
-  status = delta != 0 ? ChangeUsers(delta) : kStatusOk;
+  // A program that only reads writes nothing, its count of users neither.
+  status = delta != 0 && !CurrentFileReadOnly() ? ChangeUsers(delta) : kStatusOk;
   IndexLookupRelease();
   return status;
 }

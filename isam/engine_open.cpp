@@ -7,6 +7,7 @@
 #include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
+#include "isam/core/presence_mark.h"
 #include "isam/core/soft_locks.h"
 #include "isam/core/status_codes.h"
 #include "isam/isam.h"
@@ -101,8 +102,9 @@ int16_t HeaderHoldStatus(const HeaderHold& hold) {
 }
 
 // Open, from the moment the file is open and its header locked: reads and
-// checks the header and counts this program as an opener.
-int16_t OpenLockedFile(int16_t wanted_slot, Opened& opened) {
+// checks the header and counts this program as an opener (a program that
+// only reads is not counted: it writes nothing).
+int16_t OpenLockedFile(int16_t wanted_slot, bool read_only, Opened& opened) {
   EngineGlobals& engine = Engine();
   uint8_t* header = BlockBuffer();
   if (header == nullptr) return kStatusNoRecord;
@@ -115,6 +117,9 @@ int16_t OpenLockedFile(int16_t wanted_slot, Opened& opened) {
   if (!empty && static_cast<uint32_t>(length) < static_cast<uint32_t>(kHeaderBytes)) {
     return kStatusCannotOpen;
   }
+  // An empty file is made a database by its first open, which a reader
+  // cannot do.
+  if (empty && read_only) return kStatusCannotOpen;
 
   if (empty) {
     std::memset(header, 0, file_header::kHeaderBytes);
@@ -168,9 +173,12 @@ int16_t OpenLockedFile(int16_t wanted_slot, Opened& opened) {
     if (slot <= 0) return kStatusNoFreeSlot;
   }
 
-  open_count = open_count < 0 ? 1 : static_cast<int16_t>(std::min<int32_t>(open_count + 1, 32767));
-  status = WriteWordAt(file_header::kOpenCount, open_count);
-  if (status != kStatusOk) return status;
+  if (!read_only) {
+    open_count =
+        open_count < 0 ? 1 : static_cast<int16_t>(std::min<int32_t>(open_count + 1, 32767));
+    status = WriteWordAt(file_header::kOpenCount, open_count);
+    if (status != kStatusOk) return status;
+  }
   opened.state = state;
   opened.slot = slot;
   return kStatusOk;
@@ -258,9 +266,63 @@ std::string IsamVersionBanner() {
 
 namespace {
 
+// How often an open tries again when the file it opened was put out of its
+// name before the open held it (a compaction puts a new file in its place).
+constexpr int kReopenAttempts = 64;
+
+// The open of one file under its name, up to the claim of a slot: the file
+// is opened, its presence mark and header lock taken, and the descriptor
+// checked against the name (replaced: another file has the name now, and the
+// caller opens it anew); then the header is read and checked. On any
+// failure, and when replaced, the handle is closed again.
+int16_t OpenOnce(const std::string& file_name, int16_t wanted_slot, bool journaled, bool read_only,
+                 Opened& opened, bool& replaced) {
+  EngineGlobals& engine = Engine();
+  replaced = false;
+  const int16_t sharing =
+      services::LockModeGet() > 0 ? services::kShareDenyNone : services::kShareCompatibility;
+  int16_t handle = 0;
+  int16_t status = read_only ? services::FileOpenReadOnly(file_name, handle)
+                             : services::FileOpen(file_name, sharing, handle);
+  if (status == services::kStatusBadArgument) return kStatusCannotOpen;
+  if (status != kStatusOk) return status;
+
+  engine.current_slot = 0;
+  engine.file_state = FileState();
+  engine.file_state.handle = handle;
+  ChangesAttach(handle, file_name, journaled);
+  status = PresenceMarkTake(handle);
+  if (status == kStatusLockWaitOver) status = kStatusLockFailed;
+  if (status == kStatusOk) {
+    // The name is checked while the file is held, before the first hold
+    // looks for a journal beside it: a journal there may belong to the file
+    // that took the name since.
+    status = services::IsamLockRange(handle, 0, kHeaderBytes, kWaitForever);
+    if (status != kStatusOk) status = kStatusLockFailed;
+  }
+  if (status == kStatusOk) {
+    bool same = false;
+    status = services::FileStillNamed(handle, file_name, same);
+    replaced = status == kStatusOk && !same;
+    if (status == kStatusOk && !replaced) {
+      HeaderHold hold(kWaitForever, kHeaderBytes);
+      status = HeaderHoldStatus(hold);
+      if (status == kStatusOk) status = OpenLockedFile(wanted_slot, read_only, opened);
+      status = hold.Finish(status);
+    }
+    services::IsamUnlockRange(handle, 0, kHeaderBytes);
+  }
+  if (status != kStatusOk || replaced) {
+    ChangesDetach(handle);
+    services::FileClose(handle);
+  }
+  return status;
+}
+
 // IsamOpen, with the file followed as the journal says (journaled false: a
-// file that no other program can see yet).
-int16_t OpenFile(const std::string& file_name, int16_t& slot, bool journaled) {
+// file that no other program can see yet), for reading and writing or for
+// reading only.
+int16_t OpenFile(const std::string& file_name, int16_t& slot, bool journaled, bool read_only) {
   EngineGlobals& engine = Engine();
   if (engine.engine_state == kEngineNeverStarted) {
     const int16_t status = IsamAutoInit();
@@ -273,43 +335,30 @@ int16_t OpenFile(const std::string& file_name, int16_t& slot, bool journaled) {
   if (slot > engine.max_files || (slot > 0 && SlotOf(slot)->IsOpen())) return kStatusBadSlot;
   if (file_name.empty()) return kStatusCannotOpen;
 
-  const int16_t sharing =
-      services::LockModeGet() > 0 ? services::kShareDenyNone : services::kShareCompatibility;
-  int16_t handle = 0;
-  int16_t status = services::FileOpen(file_name, sharing, handle);
-  if (status == services::kStatusBadArgument) return kStatusCannotOpen;
-  if (status != kStatusOk) return status;
-
   // The working context belongs to the file being opened from here on; a
   // failed open gives it back to the slot that was current before.
   const int16_t previous_slot = engine.current_slot;
   const FileState previous_state = engine.file_state;
   const CursorState previous_cursor = engine.cursor_state;
   const int16_t wanted_slot = slot;
-  engine.current_slot = 0;
-  engine.file_state = FileState();
-  engine.file_state.handle = handle;
-  ChangesAttach(handle, file_name, journaled);
 
   Opened opened;
-  {
-    HeaderHold hold(kWaitForever, kHeaderBytes);
-    status = HeaderHoldStatus(hold);
-    if (status == kStatusOk) status = OpenLockedFile(slot, opened);
-    status = hold.Finish(status);
+  int16_t status = kStatusOk;
+  bool replaced = true;
+  for (int attempt = 0; replaced && status == kStatusOk; ++attempt) {
+    status = attempt < kReopenAttempts
+                 ? OpenOnce(file_name, slot, journaled, read_only, opened, replaced)
+                 : kStatusCannotOpen;
   }
-  if (status == kStatusOk) {
-    SlotClaim(file_name, opened);
-    slot = opened.slot;
-  } else {
-    ChangesDetach(handle);
-    services::FileClose(handle);
+  if (status != kStatusOk) {
     engine.file_state = previous_state;
     engine.cursor_state = previous_cursor;
     engine.current_slot = previous_slot;
     slot = wanted_slot;
     return status;
   }
+  SlotClaim(file_name, opened);
+  slot = opened.slot;
   FileSave();
   status = IsamSelectIndex(slot, "");
   if (status != kStatusOk) {
@@ -324,11 +373,15 @@ int16_t OpenFile(const std::string& file_name, int16_t& slot, bool journaled) {
 }  // namespace
 
 int16_t IsamOpen(const std::string& file_name, int16_t& slot) {
-  return OpenFile(file_name, slot, true);
+  return OpenFile(file_name, slot, true, false);
+}
+
+int16_t IsamOpenReadOnly(const std::string& file_name, int16_t& slot) {
+  return OpenFile(file_name, slot, true, true);
 }
 
 int16_t OpenUnpublished(const std::string& file_name, int16_t& slot) {
-  return OpenFile(file_name, slot, false);
+  return OpenFile(file_name, slot, false, false);
 }
 
 int16_t IsamClose(int16_t slot) {
@@ -342,7 +395,8 @@ int16_t IsamClose(int16_t slot) {
   status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
 
-  {
+  // A program that only reads was never counted as an opener.
+  if (!services::FileIsReadOnly(engine.file_state.handle)) {
     HeaderHold hold(kWaitForever, kHeaderBytes);
     status = HeaderHoldStatus(hold);
     if (status != kStatusOk) return status;

@@ -73,7 +73,28 @@ std::string IsamVersionBanner();
 // a database header; -14 slot above MaxFiles or already in use. A failed
 // open leaves no slot claimed and an existing file unchanged. On success the
 // slot follows no index and stands on the first record in physical order.
+//
+// Every open holds the file's presence mark, shared, for as long as it has
+// the file open (so that a compaction can tell that no other program has it
+// open), and once it holds the header it checks that the file it opened
+// still has the name: a file put in its place meanwhile (a compaction does
+// that) is opened in its turn, so no program goes on with a file that lost
+// its name. The wait for the mark while another program has the file to
+// itself is one without limit, as the header lock's; its end gives -8.
 int16_t IsamOpen(const std::string& file_name, int16_t& slot);
+// Opens a database file for reading only, as IsamOpen does otherwise: the
+// file need not be writable (a file of mode 0444, a share mounted read-only)
+// and nothing of it is written, so its bytes and its modification time stay
+// as they are. It takes shared locks where IsamOpen takes exclusive ones
+// (other readers go on; a change of another program waits for it and it
+// for the change), and the header's open counter does not count it. Every
+// operation that would change the file gives -42 (kStatusReadOnly): adding,
+// rewriting and deleting records, soft locks (lock modes 2, 4 and 5),
+// indexes, batches. Selecting an index does not count it among the index's
+// users. A file that does not exist: 2; an empty file (which an open makes a
+// database): -4; a change another program left half made, which a program
+// that may write rolls back: -41.
+int16_t IsamOpenReadOnly(const std::string& file_name, int16_t& slot);
 // Closes one slot (releasing its soft locks and its index). A failed close
 // leaves the slot open. Closing the last slot stops the engine; the next
 // open restarts it with the same slot count.

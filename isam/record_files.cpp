@@ -449,6 +449,7 @@ int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t opt
                         const std::vector<std::string>& key_fields) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (CurrentFileReadOnly()) return kStatusReadOnly;
   // The definitions are read and the index made under one hold of block 0's
   // range: one change.
   HeaderHold hold;
@@ -459,6 +460,7 @@ int16_t IsamCreateIndex(int16_t slot, const std::string& index_name, int16_t opt
 int16_t IsamDropIndex(int16_t slot, const std::string& index_name) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (CurrentFileReadOnly()) return kStatusReadOnly;
   HeaderHold hold;
   if (hold.status() != kStatusOk) return hold.status();
   status = FileSelect(slot, index_name, false, false);

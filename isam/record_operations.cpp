@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_keys.h"
@@ -176,6 +177,7 @@ int16_t AddLocked(int16_t slot, uint8_t* record, int16_t lock_mode) {
 int16_t IsamAdd(int16_t slot, void* buffer, int16_t lock_mode) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (CurrentFileReadOnly()) return kStatusReadOnly;
   HeaderHold hold;
   if (hold.status() != kStatusOk) return hold.status();
   status = FileSelect(slot, "", true, true);
@@ -280,6 +282,7 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
   const std::string index = CurrentIndexOf(slot);
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (CurrentFileReadOnly()) return kStatusReadOnly;
   if (RecordLength() <= 0 || buffer == nullptr || lock_mode < 0 || lock_mode > 5) {
     return kStatusNoRecord;
   }
@@ -311,6 +314,12 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
 }
 
 namespace {
+
+// Lock modes whose read takes or gives back a soft lock: a change of the
+// record's slot.
+bool TakesSoftLock(int16_t lock_mode) {
+  return lock_mode == 2 || lock_mode == 4 || lock_mode == 5;
+}
 
 // IsamRead with block 0's range held.
 int16_t ReadHeld(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length) {
@@ -391,6 +400,7 @@ int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_le
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
   if (Engine().file_state.current_record == 0 || buffer == nullptr) return kStatusNoRecord;
+  if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
   HeaderHold hold;
   if (hold.status() != kStatusOk) return hold.status();
   return hold.Finish(ReadHeld(slot, buffer, lock_mode, tail_length));
@@ -400,6 +410,7 @@ int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t l
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
   if (buffer == nullptr) return kStatusNoRecord;
+  if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
   HeaderHold hold;
   if (hold.status() != kStatusOk) return hold.status();
   status = RecordRead(record_address, static_cast<uint8_t*>(buffer), lock_mode);
@@ -415,6 +426,7 @@ int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t l
 int16_t IsamDelete(int16_t slot) {
   int16_t status = FileSelect(slot, "", false, false);
   if (status != kStatusOk) return status;
+  if (CurrentFileReadOnly()) return kStatusReadOnly;
   if (Engine().file_state.current_record == 0) return kStatusNoRecord;
 
   int16_t move_status = kStatusOk;

@@ -701,7 +701,7 @@ TEST_F(CardoraDbTest, AnImportThatFailsHalfWayTakesItsCardsBack) {
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = static_cast<off_t>(fs::file_size(Db()) + 20 * 1536);
-  lock.l_len = 0;
+  lock.l_len = 2000 * 1536;
   ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
   Result result = Run({"import", Db(), Path("in.csv").string(), "--lock-wait", "18"});
   ::close(fd);

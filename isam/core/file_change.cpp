@@ -295,9 +295,21 @@ void ChangesDetach(int16_t handle) {
   all.erase(found);
 }
 
+bool CurrentFileReadOnly() {
+  return services::FileIsReadOnly(Handle());
+}
+
 int16_t ChangeHoldBegin() {
   FileChanges* changes = Followed();
   if (changes == nullptr || !changes->journaled) return kStatusOk;
+  if (services::FileIsReadOnly(Handle())) {
+    // A program that only reads cannot put back a change another program
+    // left half made, and reads nothing of the file until one that may
+    // write has done so.
+    if (changes->holds == 0 && JournalHoldsChange(changes->path)) return kStatusHotJournal;
+    ++changes->holds;
+    return kStatusOk;
+  }
   if (changes->holds == 0) {
     // Nobody else holds the range: a journal here belongs to a change whose
     // program died (or to this program's own failed rollback).
@@ -387,7 +399,19 @@ bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status
   return true;
 }
 
+namespace {
+
+// A file open for reading only takes no change: every write is refused.
+bool RefusedAsReadOnly(int16_t& status) {
+  if (!services::FileIsReadOnly(Handle()) || Followed() == nullptr) return false;
+  status = kStatusReadOnly;
+  return true;
+}
+
+}  // namespace
+
 bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t& status) {
+  if (RefusedAsReadOnly(status)) return true;
   FileChanges* changes = OpenChange();
   if (changes == nullptr) return false;
   status = changes->failed;
@@ -435,6 +459,7 @@ bool ChangeLength(int64_t& length) {
 }
 
 bool ChangeSetLength(int64_t length, int16_t& status) {
+  if (RefusedAsReadOnly(status)) return true;
   FileChanges* changes = OpenChange();
   if (changes == nullptr) return false;
   status = changes->failed;

@@ -61,6 +61,9 @@ void ChangesRename(int16_t handle, const std::string& path, bool journaled);
 // Stops following the file; a change still open is rolled back.
 void ChangesDetach(int16_t handle);
 
+// Whether the current file is open for reading only: it takes no change.
+bool CurrentFileReadOnly();
+
 // ---------------------------------------------------------------------------
 // Hooks of the block-access layer.
 
@@ -76,7 +79,9 @@ int16_t ChangeHoldEnd(int16_t status);
 
 // Reads and writes of the current file while a change is open: true when the
 // change took the call (status then holds its outcome), false when there is
-// none and the call goes to the file.
+// none and the call goes to the file. A followed file open for reading only
+// takes no change: its holds never roll back (a journal left behind gives
+// -41 instead) and every write of it is refused with -42.
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status);
 bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t& status);
 // The file's length as the change sees it; and setting it (a longer file

@@ -81,6 +81,12 @@ inline constexpr int32_t kBlockSizeUnit = 512;
 inline constexpr int32_t kInitialBlockSize = 512;
 inline constexpr int32_t kLargestBlockSize = 65024;
 
+// The presence mark: a byte past the largest file the format allows (65536
+// blocks of the largest size). Every program holds it shared for as long as
+// it has the file open, so a program that takes it alone knows that no other
+// has the file open, whatever the header's open counter says.
+inline constexpr int64_t kPresenceByte = int64_t{kHighestBlock + 1} * kLargestBlockSize;
+
 // ---------------------------------------------------------------------------
 // FileHeader: block 0. Offsets from the start of the file. The header fields
 // take the first 192 bytes; the field descriptors follow from 192 when they

@@ -90,6 +90,14 @@ inline constexpr int16_t kStatusJournalUnavailable = -40;
 // An interrupted change waits to be rolled back from its journal, and this
 // open of the file cannot do it (it only reads): nothing is read.
 inline constexpr int16_t kStatusHotJournal = -41;
+// The file is open for reading only: the operation would change it.
+inline constexpr int16_t kStatusReadOnly = -42;
+// Another program has the file open (an operation that needs the file to
+// itself, such as compacting it).
+inline constexpr int16_t kStatusFileInUse = -43;
+// A copy or a new file the engine made does not check clean (it is not
+// kept).
+inline constexpr int16_t kStatusCopyNotSound = -44;
 // No current record, no record definition, or an argument out of range.
 inline constexpr int16_t kStatusNoRecord = -254;
 // Soft locks: the record is not in the slot's soft-lock table; no free entry.
