@@ -62,6 +62,7 @@ void ReadFields(const ReadOnlyFile& file, const std::vector<uint8_t>& header, Da
     field.name = TrimmedText(descriptor + field_descriptor::kName, field_descriptor::kNameLength);
     field.length = ReadLong(descriptor, field_descriptor::kLength);
     field.type = ReadWord(descriptor, field_descriptor::kType);
+    field.auto_number = ReadLong(descriptor, field_descriptor::kAutoNumber);
     field.offset = offset;
     offset += field.length;
     info.fields.push_back(field);
@@ -204,6 +205,43 @@ std::optional<std::string> InspectDatabase(const std::string& path, bool scan_bl
     }
   }
   if (problems_out) *problems_out = std::move(problems);
+  return std::nullopt;
+}
+
+std::optional<std::string> DefinitionOf(const DatabaseInfo& info, FileDefinition& definition) {
+  definition = FileDefinition{};
+  if (info.fields.empty()) return std::string("it has no fields");
+  if (static_cast<int16_t>(info.fields.size()) != info.field_count) {
+    return "its header counts " + std::to_string(info.field_count) + " fields but " +
+           std::to_string(info.fields.size()) + " can be read";
+  }
+  int64_t total = 0;
+  for (const FieldInfo& field : info.fields) {
+    if (field.length < 0) return "its field \"" + field.name + "\" has a negative length";
+    total += field.length;
+    definition.fields.push_back({field.name, field.type, field.length, 0});
+    definition.auto_numbers.push_back(field.type == kFieldTypeAutoNumber ? field.auto_number : 0);
+  }
+  if (total != info.record_length) {
+    return "its fields add up to " + std::to_string(total) + " bytes, its records have " +
+           std::to_string(info.record_length);
+  }
+  for (const IndexInfo& index : info.indexes) {
+    IndexDef made{index.name, static_cast<int16_t>(index.duplicates_allowed ? 0 : 1), {}};
+    for (const KeySegmentInfo& segment : index.segments) {
+      const auto field =
+          std::find_if(info.fields.begin(), info.fields.end(), [&](const FieldInfo& f) {
+            return f.offset == segment.offset && f.length == segment.length;
+          });
+      if (field == info.fields.end()) {
+        return "a key of its index \"" + index.name + "\" is not one whole field";
+      }
+      made.key_fields.push_back(field->name);
+    }
+    if (made.key_fields.empty()) return "its index \"" + index.name + "\" has no key";
+    definition.indexes.push_back(std::move(made));
+  }
+  definition.block_size = info.block_size;
   return std::nullopt;
 }
 

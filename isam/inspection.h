@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "isam/core/integrity_report.h"
+#include "isam/isam.h"
 
 namespace cardora::isam {
 
@@ -22,6 +23,7 @@ struct FieldInfo {
   int16_t type = 0;
   int32_t length = 0;
   int32_t offset = 0;
+  int32_t auto_number = 0;  // type 3: the last number handed out
 };
 
 struct KeySegmentInfo {
@@ -70,6 +72,15 @@ struct DatabaseInfo {
 std::optional<std::string> InspectDatabase(const std::string& path, bool scan_blocks,
                                            DatabaseInfo& info,
                                            std::vector<std::string>* problems = nullptr);
+
+// The definition of a described file, as a new file of the same kind is
+// made with it (IsamCompact, IsamRepair): its block size, its fields with
+// their auto-number counters, and its indexes in the order of the directory,
+// each on the fields its key segments cover. Returns the reason when the
+// description holds no definition that can be made again (no fields, a
+// field count or record length that does not add up, a key segment that is
+// not one whole field).
+std::optional<std::string> DefinitionOf(const DatabaseInfo& info, FileDefinition& definition);
 
 // A name for a block type ("data", "index leaf", ...).
 std::string BlockTypeName(int16_t type);

@@ -28,6 +28,7 @@
 
 #include "isam/core/durability.h"
 #include "isam/core/field_def.h"
+#include "isam/core/integrity_report.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
 #include "isam/services/lock_wait.h"
@@ -300,6 +301,73 @@ int16_t IsamBatchRollBack(int16_t slot);
 // way in some program, or one was interrupted and the next program that
 // opens the file rolls it back.
 bool IsamJournalPresent(const std::string& file_name);
+
+// ---------------------------------------------------------------------------
+// Care of whole files: a copy taken while other programs use the file, the
+// file rebuilt without the room its deleted records took, and the records of
+// a damaged file saved into a new one. Each makes its new file under a
+// private name beside where it goes, forces it to disk and checks it with
+// the integrity check, and gives it its name only when it checks clean:
+// -44 (the findings in the report) otherwise, and the new file is not kept.
+
+// What a new file of the same kind as another is made with.
+struct FileDefinition {
+  int32_t block_size = 0;
+  std::vector<FieldDef> fields;       // as IsamCreate takes them
+  std::vector<int32_t> auto_numbers;  // per field: the last number handed out, 0 for none
+  std::vector<IndexDef> indexes;      // in the order they are made
+};
+
+struct FileCareReport {
+  int32_t records = 0;          // records in the new file
+  int32_t records_lost = 0;     // IsamRepair: records that could not be saved
+  int64_t size_before = 0;      // bytes of the file the new one was made from
+  int64_t size_after = 0;       // bytes of the new file
+  core::IntegrityReport check;  // the new file's integrity check
+};
+
+// Copies the file to copy_name as it was between two changes: the file is
+// opened for reading only and held as a reader while its bytes are copied,
+// so no change of another program is half in the copy (changes wait for
+// the copy meanwhile, and the copy for a change under way). The copy gets
+// the file's permission bits and replaces a file of the name copy_name.
+// Statuses of IsamOpenReadOnly (-41 for a change left half made); -8 when
+// the wait for the file was ended; -254 when copy_name names the file itself;
+// -29 when the disk is full; -44; DOS errors of making the copy.
+int16_t IsamBackup(const std::string& file_name, const std::string& copy_name,
+                   FileCareReport& report);
+
+// Makes the file again with its records and indexes only: the same tag,
+// block size, fields, index options and auto-number counters, the records
+// in their physical order, so the file shrinks by the blocks its deleted
+// records left. Only when no other program has the file open (the presence
+// mark, taken alone; a counter of openers left too high by a program that
+// died does not stand in the way, and the new file counts none): -43
+// otherwise, with nothing changed. The new file is made beside the old one
+// and checked; then the old one keeps the name file_name + ".bak" (a second
+// name, replacing an older one of that name) and the new one takes
+// file_name in one step, so that the name always gives a whole file, and a
+// program that opened the old file meanwhile finds the new one (IsamOpen).
+// Statuses of IsamOpen; -32 and the other statuses of a record that cannot
+// be read (the file is left as it was: IsamRepair saves what can be saved);
+// -44; DOS errors of the renames.
+int16_t IsamCompact(const std::string& file_name, FileCareReport& report);
+
+// Saves every record of a damaged file whose CRC-32 matches its bytes into a
+// new file made with definition, its indexes built from them, at new_name
+// (-5 when that exists). The damaged file is read on a read-only descriptor
+// and never written: every block is looked through for record slots of the
+// definition's record length in blocks of its block size, whatever the
+// block's type word says, so records survive a damaged block list, index or
+// type word. A record whose key a unique index already holds is lost.
+// Auto-number counters are the definition's, or the highest number saved
+// when that is higher. records_lost: the records the damaged header counts
+// less those saved, or the slots in use whose CRC-32 does not match when
+// they are more. -41 when a journal beside the file holds a change left half
+// made (a program that opens it for changes rolls that back); -4 when it
+// cannot be opened or its length holds no block; -44; DOS errors.
+int16_t IsamRepair(const std::string& damaged_name, const std::string& new_name,
+                   const FileDefinition& definition, FileCareReport& report);
 
 // ---------------------------------------------------------------------------
 // Soft record locks.

@@ -261,18 +261,14 @@ int16_t WriteIndexEntry(const std::string& name, int16_t option,
 
 constexpr int16_t kDosFileExists = 80;
 
-// The file and every index of it, made under a private name and given its
-// own name only when all is done: a failure, or a program that dies on the
-// way, leaves no file of that name.
-int16_t CreateWhole(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
-                    std::vector<FieldDef>& fields, int16_t index_capacity,
-                    const std::vector<IndexDef>& indexes, int16_t& slot) {
+}  // namespace
+
+int16_t CreateUnpublished(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                          std::vector<FieldDef>& fields, int16_t index_capacity,
+                          const std::vector<IndexDef>& indexes, int16_t& slot) {
   if (block_size > 0)
     block_size = (block_size + kBlockSizeUnit - 1) / kBlockSizeUnit * kBlockSizeUnit;
   if (file_name.empty()) return kStatusCannotOpen;
-  if (services::FileExists(file_name) != 0 || services::DirectoryExists(file_name) != 0) {
-    return kStatusFileExists;
-  }
   std::size_t count = 0;
   int32_t record_length = 0;
   int16_t status = LayOutFields(fields, count, record_length);
@@ -318,9 +314,33 @@ int16_t CreateWhole(const std::string& file_name, int32_t& block_size, int32_t& 
   for (std::size_t i = 0; status == kStatusOk && i < indexes.size(); ++i) {
     status = IsamCreateIndex(slot, indexes[i].name, indexes[i].option, indexes[i].key_fields);
   }
-  if (status == kStatusOk) status = Publish(slot, file_name);
   if (status != kStatusOk) {
     // No half-made file stays behind.
+    IsamClose(slot);
+    services::FileDelete(private_name);
+    slot = wanted_slot;
+  }
+  return status;
+}
+
+namespace {
+
+// The file and every index of it, made under a private name and given its
+// own name only when all is done: a failure, or a program that dies on the
+// way, leaves no file of that name.
+int16_t CreateWhole(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                    std::vector<FieldDef>& fields, int16_t index_capacity,
+                    const std::vector<IndexDef>& indexes, int16_t& slot) {
+  if (services::FileExists(file_name) != 0 || services::DirectoryExists(file_name) != 0) {
+    return kStatusFileExists;
+  }
+  const int16_t wanted_slot = slot;
+  int16_t status =
+      CreateUnpublished(file_name, block_size, initial_size, fields, index_capacity, indexes, slot);
+  if (status != kStatusOk) return status;
+  const std::string private_name = SlotOf(slot)->file_name;
+  status = Publish(slot, file_name);
+  if (status != kStatusOk) {
     IsamClose(slot);
     services::FileDelete(private_name);
     slot = wanted_slot;

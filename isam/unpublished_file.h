@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "isam/isam.h"
 
 namespace cardora::isam {
 
@@ -15,6 +18,13 @@ std::string UnpublishedName(const std::string& file_name);
 // IsamOpen of a file that no other program can see yet: its changes are
 // written straight to it, without a journal.
 int16_t OpenUnpublished(const std::string& file_name, int16_t& slot);
+// Makes a new record file and its indexes, as IsamCreateDatabase does, under
+// the private name of file_name (UnpublishedName), and leaves it open in
+// slot under that name (the slot's file name), not published (file_name
+// itself may exist); on a failure nothing is left behind.
+int16_t CreateUnpublished(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
+                          std::vector<FieldDef>& fields, int16_t index_capacity,
+                          const std::vector<IndexDef>& indexes, int16_t& slot);
 // The file open in slot under its private name gets file_name (only when
 // nothing of that name exists: -5), forced to disk as the durability level
 // says; from then on its changes are journaled.

@@ -235,6 +235,7 @@ namespace record_slot {
 inline constexpr std::size_t kNextFree = 0;   // long (free slot)
 inline constexpr std::size_t kLockCount = 4;  // word (slot in use): soft locks on the record
 inline constexpr std::size_t kFreeMark = 4;   // long (free slot): -1
+inline constexpr std::size_t kReserved6 = 6;  // word (slot in use), 0
 inline constexpr std::size_t kReserved8 = 8;  // long, 0
 inline constexpr std::size_t kCrc = 12;       // long: CRC-32 of the record data
 inline constexpr std::size_t kData = 16;
