@@ -35,7 +35,7 @@ void CardFileMain() {
   (void)kernel::VideoCheck(0, kernel::kTrue);
   const int16_t error = kernel::PendingError();
   if (error != 0) display.Text().Print(AbortedLine(error) + "\n");
-  isam::IsamCloseAll();
+  CloseDatabasesAtTheEnd();
   EndProgram(error != 0 ? kExitFailure : kExitNormal);
 }
 

@@ -3,6 +3,10 @@
 // and the ways of ending it (a close request from the desktop, SIGTERM).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <thread>
 
@@ -192,6 +196,33 @@ TEST_F(CardWindowTest, TwoCopiesShareOneDatabase) {
     return r;
   }();
   EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
+// A copy ended (here by SIGTERM) while another program holds the file's
+// header for a moment waits for it and then closes the file cleanly: the
+// close request that ended the run gives up no wait of the close.
+TEST_F(CardWindowTest, AnEndWhileAnotherProgramHoldsTheFileWaitsAndClosesIt) {
+  CardProgramRun run(scratch_.path() / "run", scratch_.path() / "files");
+  MakeCardDatabase(run.Database(), {{"A", "", {}}});
+  pid_t pid = 0;
+  ASSERT_NE(StartInWindow(run, pid), 0u) << "no window";
+  // The header's range, as every operation of another program takes it.
+  const int other = ::open(run.Database().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 512;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  ::kill(pid, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+  EXPECT_EQ(ended.si_pid, 0) << "the program ended without waiting to close the file";
+  ::close(other);
+  const ProgramResult result = run.Finish(pid);
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  ExpectClosedCleanly(run.Database());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/fatal_error.h"
 
+#include "app/host_side.h"
 #include "app/number_format.h"
 #include "app/program_end.h"
 #include "isam/isam.h"
@@ -41,7 +42,7 @@ void ShowFatalError(int16_t code) {
     text.Print("\n");
   }
   WaitForAnyKey();
-  isam::IsamCloseAll();
+  CloseDatabasesAtTheEnd();
   EndProgram(kExitFailure);
 }
 

@@ -14,4 +14,10 @@ void InstallLockWaitEscCheck();
 // True when the check above would end a wait now.
 bool LockWaitGivenUp();
 
+// Closes every database file at the end of the run. From here on the close
+// request that ended the run gives up no wait: another copy may hold the
+// file's lock for a moment, and the file is closed cleanly once it lets go
+// (Esc still gives a wait up).
+void CloseDatabasesAtTheEnd();
+
 }  // namespace cardora::app
