@@ -1,5 +1,8 @@
 #include "app/card_file_entry.h"
 
+#include <iostream>
+#include <string>
+
 #include "app/card_definition.h"
 #include "app/card_program.h"
 #include "app/card_screen.h"
@@ -15,6 +18,20 @@
 #include "ui/kernel/toolkit_start.h"
 
 namespace cardora::app {
+namespace {
+
+// A card file on a network file system stays sound only where the file
+// system is set up as the README's section on sharing says; the user hears
+// of it once, at start, on standard error (the screen is the program's).
+void WarnOfNetworkFileSystem(const std::string& database) {
+  isam::FileSystemKind kind;
+  if (isam::IsamFileSystemKind(database, kind) != 0 || !kind.network) return;
+  std::cerr << "cardora: warning: " << database << " is on a network file system (" << kind.type
+            << "): share it only with the settings of the README's section \"Sharing a card file "
+               "over a network\"\n";
+}
+
+}  // namespace
 
 std::string AbortedLine(int16_t error) {
   return "Error " + LongNumber(error) + " Occured, Program Aborted.";
@@ -24,6 +41,7 @@ void CardFileMain() {
   namespace kernel = ui::kernel;
   InstallLockWaitEscCheck();
   (void)kernel::VideoCheck(12, kernel::kTrue);
+  WarnOfNetworkFileSystem(std::string(kCardDatabaseName));
   OpenCardDatabase(std::string(kCardDatabaseName), kCardFieldCount, kCardBlockSize,
                    kCardInitialSize, kCardIndexCapacity, kCardIndexCount, CARD_FILE);
   ui::controls::InstallControlsHooks();

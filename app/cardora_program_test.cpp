@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "app/card_layout.h"
 #include "app/card_printout.h"
@@ -15,6 +17,7 @@
 #include "app/program_end.h"
 #include "app/program_run_test_support.h"
 #include "platform/headless_display.h"
+#include "platform/host/second_client_test_support.h"
 #include "ui/kernel/configuration.h"
 #include "ui/screen/fonts.h"
 #include "ui/screen/picture_test_support.h"
@@ -530,6 +533,75 @@ TEST_F(CardProgramTest, AStepBackAfterDeletingTheLastCardShowsTheCardBefore) {
   EXPECT_EQ(result.exit_status, kExitNormal) << result.out << result.err;
   EXPECT_EQ(Printed(), Printout({"AAA", "", {"a"}}));
   EXPECT_EQ(CardIds(run_.Database()), std::vector<std::string>{"AAA"});
+}
+
+// Two copies at once on one database (the second through another client of
+// a network file system where the tests have one), each saving cards of its
+// own: afterwards every card is there with its text and the file is sound;
+// each copy then finds the other's cards. Each warned once at start, on
+// standard error, exactly when the file is on a network file system.
+TEST_F(CardProgramTest, TwoCopiesAtOnceKeepEveryCardAndFindEachOthers) {
+  const std::filesystem::path work = scratch_.path() / "shared";
+  CardProgramRun first(work, scratch_.path() / "first");
+  CardProgramRun second(platform::host::testing::SecondClientPath(work.string()),
+                        scratch_.path() / "second");
+  MakeCardDatabase(first.Database(), {});
+  constexpr int kCards = 15;
+  const auto text = [](char copy, int i) {
+    return std::string("from ") + copy + " " + std::to_string(i);
+  };
+  // A wait for the other copy's lock takes the keys that arrive meanwhile
+  // (watching for Esc), so the text is typed only after a click into the
+  // text box: a click arrives only once the program looks at the mouse
+  // again, after the look-up.
+  const std::string click_text = "click " + std::to_string(kWindow.Left + kInfoBoxLeft + 4) + " " +
+                                 std::to_string(kWindow.Top + kInfoBoxTop + 6) + "\n";
+  const auto saves = [&](char copy) {
+    std::string script;
+    for (int i = 1; i <= kCards; ++i) {
+      script += kClickIdField + "type " + copy + std::to_string(i) + "\nkey Enter\n" + click_text +
+                "type " + text(copy, i) + "\n" + ClickButton(kFocusSave);
+    }
+    // The end of the script is a close request, which gives up a wait: the
+    // last save must be done first.
+    return script + kClickIdField;
+  };
+  const pid_t first_pid = first.Start(saves('A'));
+  const pid_t second_pid = second.Start(saves('B'));
+  isam::FileSystemKind kind;
+  ASSERT_EQ(isam::IsamFileSystemKind(work.string(), kind), 0);
+  const std::string warning =
+      kind.network ? "cardora: warning: MnemoInfo.Dat is on a network file system (" + kind.type +
+                         "): share it only with the settings of the README's section \"Sharing a "
+                         "card file over a network\"\n"
+                   : "";
+  for (const ProgramResult& result : {first.Finish(first_pid), second.Finish(second_pid)}) {
+    EXPECT_EQ(result.exit_status, kExitNormal) << result.out << result.err;
+    EXPECT_EQ(result.err, warning);
+  }
+
+  std::map<std::string, std::string> wanted;  // id -> first line of text
+  for (char copy : {'A', 'B'}) {
+    for (int i = 1; i <= kCards; ++i)
+      wanted[copy + std::to_string(i)] = text(copy, i);
+  }
+  std::map<std::string, std::string> kept;
+  for (const CardRecord& card : testing::CardsInIdOrder(first.Database()))
+    kept[testing::Trim(std::string(card.id, kCardIdLength))] =
+        testing::Trim(std::string(card.info, kCardLineLength));
+  EXPECT_EQ(kept, wanted);
+  ExpectClosedCleanly(first.Database());
+
+  for (auto [run, other] : {std::pair{&first, 'B'}, std::pair{&second, 'A'}}) {
+    const std::string id = other + std::to_string(7);
+    const ProgramResult result =
+        run->Run(kClickIdField + "type " + id + "\nkey Enter\n" + ClickButton(kFocusPrint),
+                 {"CARDORA_PRINTER=" + run->File("printer.txt").string()});
+    EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+    EXPECT_EQ(ReadWholeFile(run->File("printer.txt")),
+              Printout({id, kCoverPicture, {text(other, 7)}}));
+  }
+  ExpectClosedCleanly(first.Database());
 }
 
 }  // namespace

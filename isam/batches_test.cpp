@@ -54,10 +54,11 @@ class BatchesTest : public ::testing::Test {
     return IsamAdd(slot, card.data(), 1);
   }
 
-  // The ids of the file in id order, read through a slot of its own.
-  std::vector<std::string> Ids() {
+  // The ids of the file in id order, read through a slot of its own (under
+  // path, by default the file's own name).
+  std::vector<std::string> Ids(const std::string& path = "") {
     std::vector<std::string> ids;
-    for (const Record& record : testing::RecordsInIdOrder(path_))
+    for (const Record& record : testing::RecordsInIdOrder(path.empty() ? path_ : path))
       ids.push_back(IdOf(record));
     return ids;
   }
@@ -122,22 +123,25 @@ TEST_F(BatchesTest, ABatchNotCommittedLeavesTheFileAsItWas) {
       }
       return IsamClose(slot) == 0 ? 0 : 6;
     });
+    // On a network file system, what follows works through another client
+    // than the batch's: it sees the killed batch's journal at once.
+    const std::string after = services::testing::SecondClientPath(path_);
     if (end == End::kKilled) {
       while (!fs::exists(ready))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       kill(child, SIGKILL);
-      EXPECT_TRUE(IsamJournalPresent(path_));
+      EXPECT_TRUE(IsamJournalPresent(after));
       EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
       // Only read: the journal is reported, not rolled back.
       core::IntegrityReport report;
-      EXPECT_EQ(core::IntegrityCheck(path_, report), kStatusHotJournal);
-      EXPECT_EQ(testing::FileBytes(path_) == before, false);
+      EXPECT_EQ(core::IntegrityCheck(after, report), kStatusHotJournal);
+      EXPECT_EQ(testing::FileBytes(after) == before, false);
     } else {
       EXPECT_EQ(WaitChild(child), 0);
     }
-    EXPECT_EQ(Ids(), kBefore);
-    EXPECT_EQ(testing::FileBytes(path_), before);
-    EXPECT_FALSE(IsamJournalPresent(path_));
+    EXPECT_EQ(Ids(after), kBefore);
+    EXPECT_EQ(testing::FileBytes(after), before);
+    EXPECT_FALSE(IsamJournalPresent(after));
   }
 }
 

@@ -150,6 +150,9 @@ TEST_F(CrashTest, AProgramKilledAtAnyMomentLeavesTheLastCommittedState) {
   ExpectCommitted(path, states, static_cast<int>(ops.size()), static_cast<int>(ops.size()),
                   "the whole run");
 
+  // On a network file system the program that finds the file after the
+  // crash works through another client than the one killed.
+  const std::string recovered = services::testing::SecondClientPath(path);
   std::mt19937 random(5);
   int hot = 0;
   int within_batches = 0;
@@ -180,7 +183,7 @@ TEST_F(CrashTest, AProgramKilledAtAnyMomentLeavesTheLastCommittedState) {
     // Before anything else: only read, the file is whole, or a change waits
     // to be rolled back.
     core::IntegrityReport report;
-    const int16_t checked = core::IntegrityCheck(path, report);
+    const int16_t checked = core::IntegrityCheck(recovered, report);
     EXPECT_TRUE((checked == 0 && report.Clean()) || checked == kStatusHotJournal)
         << what << ": " << checked << " " << report.Text();
     hot += checked == kStatusHotJournal;
@@ -190,14 +193,21 @@ TEST_F(CrashTest, AProgramKilledAtAnyMomentLeavesTheLastCommittedState) {
       ++within_batches;
     }
     const int done = begun < 0 ? 0 : (ended == begun ? begun + 1 : begun);
-    ExpectCommitted(path, states, done, begun + 1, what);
+    ExpectCommitted(recovered, states, done, begun + 1, what);
     // A program that died in a change is not counted as an opener any more.
     if (checked == kStatusHotJournal) {
-      EXPECT_EQ(testing::Word(testing::FileBytes(path), 12), 0) << what;
+      EXPECT_EQ(testing::Word(testing::FileBytes(recovered), 12), 0) << what;
     }
     if (HasFailure()) return;
   }
-  EXPECT_GT(hot, runs / 10);
+  // Through two clients of a network file system the reads of every
+  // operation go over the network and the commit is a small part of it, so
+  // few kills land while a journal is there: the rollback from another
+  // client is shown by the tests that kill a writer within its commit
+  // (FileChangeTest, BatchesTest).
+  if (!services::testing::AcrossTwoClients()) {
+    EXPECT_GT(hot, runs / 10);
+  }
   EXPECT_GT(within_batches, 0);
 }
 

@@ -164,7 +164,10 @@ TEST_F(RaceTest, ProgramsRacingOnTheSameCardsLoseNoCardAndNoChange) {
       core::EngineReset();
       // Unless the soak asks for a level, changes need not reach the disk.
       if (std::getenv("CARDORA_SYNC") == nullptr) IsamSetDurability(kDurabilityNormal);
-      _exit(Racer(path, number, seconds, dir_.File("log" + std::to_string(number))));
+      // On a network file system, half of the programs through each client.
+      const std::string through =
+          number % 2 == 0 ? path : services::testing::SecondClientPath(path);
+      _exit(Racer(through, number, seconds, dir_.File("log" + std::to_string(number))));
     }
     children.push_back(child);
   }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One card file shared through two clients of a network file system: the
-# engine's tests of programs sharing a file and cardora-db's concurrent
-# changes, with half the programs on each mount. Run it inside the volume
+# engine's tests of programs sharing a file and racing on it, cardora-db's
+# concurrent changes and two copies of the card program, with half the
+# programs on each mount, and the crash tests with the killed program on one
+# mount and the program that finds the file afterwards on the other. Run it inside the volume
 # that scripts/gluster_volume.sh sets up (it sets CARDORA_MOUNT_A and
 # CARDORA_MOUNT_B):
 #
@@ -50,13 +52,19 @@ step() {
 }
 
 # A test program of the build with TMPDIR on mount A and the same directory
-# on mount B as the second client's (the tests' "other programs" use it).
+# on mount B as the second client's (the tests' "other programs" use it);
+# settings NAME=VALUE before the program go into its environment.
 across_mounts() {
+  local settings=()
+  while [[ "$1" == *=* ]]; do
+    settings+=("$1")
+    shift
+  done
   local program="$1"
   shift
   mkdir -p "$CARDORA_MOUNT_A/tmp"
-  TMPDIR="$CARDORA_MOUNT_A/tmp" CARDORA_TEST_SECOND_CLIENT_TMPDIR="$CARDORA_MOUNT_B/tmp" \
-    "$build/$program" --gtest_brief=1 "$@"
+  env ${settings[@]+"${settings[@]}"} TMPDIR="$CARDORA_MOUNT_A/tmp" \
+    CARDORA_TEST_SECOND_CLIENT_TMPDIR="$CARDORA_MOUNT_B/tmp" "$build/$program" --gtest_brief=1 "$@"
 }
 
 # cardora-db on a file of the volume: `info` names the file system as a
@@ -141,9 +149,25 @@ echo "two mounts of one volume: $CARDORA_MOUNT_A and $CARDORA_MOUNT_B"
 step "cardora-db names the network file system" network_file_system_is_named
 step "range locks across the mounts" across_mounts isam/services/isam_services_range_locks_test
 step "lock waits across the mounts" across_mounts isam/services/isam_services_lock_wait_test
-step "programs sharing a file across the mounts" across_mounts isam/isam_shared_file_test
+# The durability level changes nothing between the clients; at normal the
+# engine's tests of sharing run in half the time.
+step "programs sharing a file across the mounts" \
+  across_mounts CARDORA_SYNC=normal isam/isam_shared_file_test
+step "programs racing on the same cards across the mounts" across_mounts isam/isam_race_test
+step "a writer dying at every step of its commit, rolled back through the other mount" \
+  across_mounts isam/core/isam_core_file_change_test --gtest_filter='*WriterThatDies*'
+step "a batch killed with its journal there, rolled back through the other mount" \
+  across_mounts isam/isam_batches_test --gtest_filter='*NotCommitted*'
+step "a program killed at any moment, the file recovered through the other mount" \
+  across_mounts CARDORA_CRASH_RUNS=20 isam/isam_crash_test --gtest_filter='*KilledAtAnyMoment*'
 step "cardora-db adds and deletes across the mounts" \
   across_mounts tools/tools_cardora_db_test --gtest_filter='*ManyProcesses*'
+step "cardora-db killed in an import or a delete --all, recovered through the other mount" \
+  across_mounts CARDORA_CRASH_RUNS=8 tools/tools_cardora_db_test --gtest_filter='*KilledAtAnyMoment*'
+step "cardora-db check through one mount while eight programs write through both" \
+  across_mounts tools/tools_cardora_db_test --gtest_filter='*CheckWhileEight*'
+step "two copies of the card program at once, one on each mount (headless, scripted)" \
+  across_mounts app/app_cardora_program_test --gtest_filter='*TwoCopiesAtOnce*'
 step "$seconds s of adds and deletes from 8 processes, 4 on each mount" timed_adds_and_deletes
 
 echo "two mounts: $passed passed, $failed failed"

@@ -24,6 +24,7 @@
 
 #include "isam/inspection.h"
 #include "isam/isam.h"
+#include "platform/host/second_client_test_support.h"
 #include "tools/tool_test_support.h"
 
 namespace {
@@ -94,14 +95,10 @@ class CardoraDbTest : public ::testing::Test {
   }
 
   std::string Db() const { return Path("cards.dat").string(); }
-  // The database as a second client of a network file system sees it: the
-  // tests across two mounts of one volume set
-  // CARDORA_TEST_SECOND_CLIENT_TMPDIR to TMPDIR through the other mount;
-  // anywhere else it is Db() itself.
+  // The database as a second client of a network file system sees it (the
+  // tests across two mounts of a volume); anywhere else Db() itself.
   std::string SecondClientDb() const {
-    const char* second = std::getenv("CARDORA_TEST_SECOND_CLIENT_TMPDIR");
-    if (second == nullptr || *second == '\0') return Db();
-    return (fs::path(second) / dir_.filename() / "cards.dat").string();
+    return cardora::platform::host::testing::SecondClientPath(Db());
   }
 
   fs::path dir_;
@@ -746,10 +743,13 @@ TEST_F(CardoraDbTest, AnImportOrADeleteAllKilledAtAnyMomentIsAllOrNothing) {
   } cases[] = {{{"import", Db(), Path("more.csv").string()}, 670},
                {{"delete", Db(), "GRP", "--all"}, 150}};
 #ifdef CARDORA_SANITIZED
-  const int runs = 8;
+  int runs = 8;
 #else
-  const int runs = 30;
+  int runs = 30;
 #endif
+  // As for the engine's crash tests, CARDORA_CRASH_RUNS sets the number.
+  if (const char* setting = std::getenv("CARDORA_CRASH_RUNS"))
+    runs = std::max(1, std::atoi(setting));
   std::mt19937 random(77);
   for (const Case& c : cases) {
     // How long a whole run takes, to spread the kills over it.
@@ -769,11 +769,13 @@ TEST_F(CardoraDbTest, AnImportOrADeleteAllKilledAtAnyMomentIsAllOrNothing) {
       ::kill(pid, SIGKILL);
       Finish(pid, 1);
       SCOPED_TRACE(c.arguments[0] + " killed, run " + std::to_string(run));
-      const int count = CountOf(Run({"count", Db()}).out);
+      // The programs after the kill work through another client where there
+      // is one: they find the journal and roll the change back from there.
+      const int count = CountOf(Run({"count", SecondClientDb()}).out);
       EXPECT_TRUE(count == 270 || count == c.whole) << count;
       in += count == c.whole;
       out += count == 270;
-      Result check = Run({"check", Db()});
+      Result check = Run({"check", SecondClientDb()});
       EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
       EXPECT_FALSE(fs::exists(Db() + "-journal"));
       if (HasFailure()) return;
@@ -827,12 +829,14 @@ TEST_F(CardoraDbTest, AFullDiskRollsTheImportBackAndLaterOnesGoThrough) {
 }
 
 // check on a file eight other programs are changing reads only states the
-// file really had: it finds nothing.
+// file really had: it finds nothing (also through a second client, with
+// half the writers on each).
 TEST_F(CardoraDbTest, CheckWhileEightProgramsWriteFindsNothing) {
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
   std::vector<pid_t> writers;
   const std::string stop = Path("stop").string();
   for (int w = 0; w < 8; ++w) {
+    const std::string db = w % 2 == 0 ? Db() : SecondClientDb();
     const pid_t pid = ::fork();
     if (pid == 0) {
       std::mt19937 random(static_cast<uint32_t>(w));
@@ -840,8 +844,8 @@ TEST_F(CardoraDbTest, CheckWhileEightProgramsWriteFindsNothing) {
         const std::string id = "W" + std::to_string(w) + "x" + std::to_string(random() % 30);
         const bool add = random() % 3 != 0;
         const std::vector<std::string> args =
-            add ? std::vector<std::string>{"add", Db(), id, "--text", "from " + std::to_string(w)}
-                : std::vector<std::string>{"delete", Db(), id, "--all"};
+            add ? std::vector<std::string>{"add", db, id, "--text", "from " + std::to_string(w)}
+                : std::vector<std::string>{"delete", db, id, "--all"};
         std::vector<char*> argv{const_cast<char*>(CARDORA_DB_PROGRAM)};
         for (const auto& a : args)
           argv.push_back(const_cast<char*>(a.c_str()));
@@ -864,7 +868,7 @@ TEST_F(CardoraDbTest, CheckWhileEightProgramsWriteFindsNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int checks = 0;
   for (; checks < 12; ++checks) {
-    Result check = Run({"check", Db()});
+    Result check = Run({"check", SecondClientDb()});
     EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
     if (check.exit_status != 0) break;
   }

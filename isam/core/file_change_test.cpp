@@ -48,20 +48,23 @@ class FileChangeTest : public ::testing::Test {
   }
   void TearDown() override { EngineReset(); }
 
-  void Attach() {
+  // The file as this program's slot 1, under path (by default its own name;
+  // another client's name of the same file on a network file system).
+  void Attach(const std::string& path = "") {
     if (const int16_t old = Engine().file_state.handle; old != 0) {
       ChangesDetach(old);
       services::FileClose(old);
     }
+    const std::string& name = path.empty() ? path_ : path;
     FileState state;
     state.block_size = kBlock;
-    AttachToSlotOne(path_, state, false);
-    ChangesAttach(Engine().file_state.handle, path_, true);
+    AttachToSlotOne(name, state, false);
+    ChangesAttach(Engine().file_state.handle, name, true);
     ChangesSlotSet(Engine().file_state.handle, 1);
   }
 
-  std::vector<uint8_t> Disk() const {
-    std::ifstream in(path_, std::ios::binary);
+  std::vector<uint8_t> Disk(const std::string& path = "") const {
+    std::ifstream in(path.empty() ? path_ : path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   void WriteFileBytes(const std::vector<uint8_t>& bytes) const {
@@ -69,7 +72,9 @@ class FileChangeTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  bool JournalThere() const { return JournalPresent(services::FileResolvedName(path_)); }
+  bool JournalThere(const std::string& path = "") const {
+    return JournalPresent(services::FileResolvedName(path.empty() ? path_ : path));
+  }
   // No journal, or one emptied because it could not be deleted: nothing
   // that a rollback would put back.
   bool NoJournalToRollBack() const {
@@ -173,7 +178,10 @@ TEST_F(FileChangeTest, EveryFailingCallOfTheCommitLeavesTheFileAsItWas) {
 
 // A writer that dies at any call of its commit: the next program's first
 // hold puts the file back and no longer counts the dead one as an opener.
+// On a network file system the next one works through another client: it
+// sees the dead writer's journal at once.
 TEST_F(FileChangeTest, AWriterThatDiesAtAnyMomentIsRolledBackByTheNextOne) {
+  const std::string next_name = services::testing::SecondClientPath(path_);
   std::vector<uint8_t> before = original_;
   Put16(before, file_header::kOpenCount, kOpeners - 1);
   int rolled_back = 0;
@@ -202,14 +210,14 @@ TEST_F(FileChangeTest, AWriterThatDiesAtAnyMomentIsRolledBackByTheNextOne) {
       EXPECT_EQ(Disk(), Changed());
       break;
     }
-    Attach();
-    const bool hot = JournalThere();
+    Attach(next_name);
+    const bool hot = JournalThere(next_name);
     {
       HeaderHold next;
       ASSERT_EQ(next.status(), kStatusOk);
     }
-    EXPECT_FALSE(JournalThere());
-    const std::vector<uint8_t> now = Disk();
+    EXPECT_FALSE(JournalThere(next_name));
+    const std::vector<uint8_t> now = Disk(next_name);
     // Died before its journal was whole: the file was never touched; after
     // that and before the journal went: put back, the dead writer counted
     // out; later: the change is whole.

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "isam/services/lock_wait.h"
 #include "isam/services/services.h"
+#include "platform/host/second_client_test_support.h"
 
 namespace cardora::services::testing {
 
@@ -41,24 +41,9 @@ class TemporaryDirectory {
   std::string path_;
 };
 
-// Whether "another program" works through a second client (SecondClientPath).
-inline bool AcrossTwoClients() {
-  const char* second = std::getenv("CARDORA_TEST_SECOND_CLIENT_TMPDIR");
-  return second != nullptr && *second != '\0';
-}
-
-// The same path as a second client of one network file system sees it. The
-// tests across two mounts of a volume set TMPDIR to a directory of one mount
-// and CARDORA_TEST_SECOND_CLIENT_TMPDIR to that directory through the other
-// mount, so that "another program" works through the other client; anywhere
-// else a path stays as it is.
-inline std::string SecondClientPath(const std::string& path) {
-  std::string first = std::filesystem::temp_directory_path().string();
-  while (first.size() > 1 && first.back() == '/')
-    first.pop_back();
-  if (!AcrossTwoClients() || path.rfind(first + "/", 0) != 0) return path;
-  return std::getenv("CARDORA_TEST_SECOND_CLIENT_TMPDIR") + path.substr(first.size());
-}
+// The tests across two clients of a network file system.
+using platform::host::testing::AcrossTwoClients;
+using platform::host::testing::SecondClientPath;
 
 // Every test starts from a layer that was never started.
 class ServicesTest : public ::testing::Test {
