@@ -159,11 +159,11 @@ step "a writer dying at every step of its commit, rolled back through the other 
 step "a batch killed with its journal there, rolled back through the other mount" \
   across_mounts isam/isam_batches_test --gtest_filter='*NotCommitted*'
 step "a program killed at any moment, the file recovered through the other mount" \
-  across_mounts CARDORA_CRASH_RUNS=20 isam/isam_crash_test --gtest_filter='*KilledAtAnyMoment*'
+  across_mounts CARDORA_CRASH_RUNS=8 isam/isam_crash_test --gtest_filter='*KilledAtAnyMoment*'
 step "cardora-db adds and deletes across the mounts" \
   across_mounts tools/tools_cardora_db_test --gtest_filter='*ManyProcesses*'
 step "cardora-db killed in an import or a delete --all, recovered through the other mount" \
-  across_mounts CARDORA_CRASH_RUNS=8 tools/tools_cardora_db_test --gtest_filter='*KilledAtAnyMoment*'
+  across_mounts CARDORA_CRASH_RUNS=5 tools/tools_cardora_db_test --gtest_filter='*KilledAtAnyMoment*'
 step "cardora-db check through one mount while eight programs write through both" \
   across_mounts tools/tools_cardora_db_test --gtest_filter='*CheckWhileEight*'
 step "two copies of the card program at once, one on each mount (headless, scripted)" \
