@@ -3,6 +3,7 @@
 // of a damaged file saved into a new one.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,8 +144,10 @@ int16_t FinishNewFile(OpenSlot& made, const std::vector<FieldDef>& fields,
   if (!report.check.Clean() || report.check.recordCount != report.records) {
     if (report.check.Clean()) {
       report.check.findings.push_back(
-          {0, "the new file holds " + std::to_string(report.check.recordCount) +
-                  " records, not the " + std::to_string(report.records) + " put into it"});
+          {0,
+           "the new file holds " + std::to_string(report.check.recordCount) + " records, not the " +
+               std::to_string(report.records) + " put into it",
+           IntegrityArea::kSpace, ""});
     }
     return kStatusCopyNotSound;
   }
@@ -326,7 +329,15 @@ int16_t IsamRepair(const std::string& damaged_name, const std::string& new_name,
     field.offset = static_cast<int32_t>(record_length);
     record_length += field.length;
   }
-  const int32_t block_size = definition.block_size;
+  const auto index_capacity =
+      static_cast<int16_t>(std::max<std::size_t>(definition.indexes.size(), 1));
+  // A block size asked for as IsamCreate takes it is the one it chooses.
+  const int32_t block_size =
+      definition.block_size > 0 && definition.block_size % kBlockSizeUnit == 0
+          ? definition.block_size
+          : BlockSizeChoose(static_cast<int32_t>(std::min<int64_t>(record_length, INT32_MAX)),
+                            static_cast<int32_t>(fields.size()), index_capacity,
+                            definition.block_size);
   const int64_t slot_size = record_length + record_slot::kHeaderSize;
   if (fields.empty() || record_length <= 0 || block_size < kInitialBlockSize ||
       block_size > kLargestBlockSize || block_size % kBlockSizeUnit != 0 ||
@@ -367,8 +378,6 @@ int16_t IsamRepair(const std::string& damaged_name, const std::string& new_name,
   int32_t made_block_size = block_size;
   int32_t initial_size = 0;
   OpenSlot made;
-  const auto index_capacity =
-      static_cast<int16_t>(std::max<std::size_t>(definition.indexes.size(), 1));
   status = CreateUnpublished(new_name, made_block_size, initial_size, fields, index_capacity,
                              definition.indexes, made.slot_reference());
   if (status != kStatusOk) return status;

@@ -96,6 +96,7 @@ std::string BlockTypeName(int16_t type);
 // through the engine does that); -27 when the wait for the lock was ended
 // (the engine's abort check); the report then holds one finding saying so.
 // Never changes the file.
+using core::IntegrityArea;
 using core::IntegrityFinding;
 using core::IntegrityReport;
 [[nodiscard]] int16_t CheckDatabase(std::string_view path, IntegrityReport& report);

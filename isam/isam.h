@@ -48,6 +48,8 @@ using services::IsamLockRange;
 using services::IsamSetLockWait;
 using services::IsamUnlockRange;
 using services::LockAbortCheckSet;
+using services::LockWaitCheckSet;
+using services::LockWaitProgress;
 
 // ---------------------------------------------------------------------------
 // Start-up, open and close.
@@ -312,8 +314,8 @@ bool IsamJournalPresent(const std::string& file_name);
 
 // What a new file of the same kind as another is made with.
 struct FileDefinition {
-  int32_t block_size = 0;
-  std::vector<FieldDef> fields;       // as IsamCreate takes them
+  int32_t block_size = 0;        // a size; for IsamRepair also a request as IsamCreate takes it
+  std::vector<FieldDef> fields;  // as IsamCreate takes them
   std::vector<int32_t> auto_numbers;  // per field: the last number handed out, 0 for none
   std::vector<IndexDef> indexes;      // in the order they are made
 };
@@ -348,14 +350,16 @@ int16_t IsamBackup(const std::string& file_name, const std::string& copy_name,
 // name, replacing an older one of that name) and the new one takes
 // file_name in one step, so that the name always gives a whole file, and a
 // program that opened the old file meanwhile finds the new one (IsamOpen).
-// Statuses of IsamOpen; -32 and the other statuses of a record that cannot
-// be read (the file is left as it was: IsamRepair saves what can be saved);
-// -44; DOS errors of the renames.
+// It takes two slots of the engine (-10 when they are not free). Statuses
+// of IsamOpen; -32 and the other statuses of a record that cannot be read (the file is left as it
+// was: IsamRepair saves what can be saved); -44; DOS errors of the renames.
 int16_t IsamCompact(const std::string& file_name, FileCareReport& report);
 
 // Saves every record of a damaged file whose CRC-32 matches its bytes into a
 // new file made with definition, its indexes built from them, at new_name
-// (-5 when that exists). The damaged file is read on a read-only descriptor
+// (-5 when that exists). The definition's block size may be asked for as
+// IsamCreate takes it (0 best fit, -1 the smallest): the records are looked
+// for in blocks of the size it chooses. The damaged file is read on a read-only descriptor
 // and never written: every block is looked through for record slots of the
 // definition's record length in blocks of its block size, whatever the
 // block's type word says, so records survive a damaged block list, index or

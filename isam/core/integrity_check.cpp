@@ -81,7 +81,15 @@ class Checker {
       report_.truncated = true;
       return;
     }
-    report_.findings.push_back({block, std::move(text)});
+    report_.findings.push_back(
+        {block, std::move(text), area_, area_ == IntegrityArea::kIndex ? areaIndex_ : ""});
+  }
+  // A finding about another area than the check's part at hand.
+  void NoteIn(IntegrityArea area, int32_t block, std::string text) {
+    const IntegrityArea part = area_;
+    area_ = area;
+    Note(block, std::move(text));
+    area_ = part;
   }
 
   bool InFile(int64_t block) const { return block >= 1 && block < blocks_; }
@@ -175,6 +183,9 @@ class Checker {
   int fd_;
   int64_t size_;
   IntegrityReport& report_;
+  // What the part of the check at hand is about.
+  IntegrityArea area_ = IntegrityArea::kHeader;
+  std::string areaIndex_;
   int64_t blockSize_ = 0;
   int64_t blocks_ = 0;
   int32_t recordLength_ = 0;
@@ -198,13 +209,21 @@ class Checker {
 };
 
 void Checker::Run() {
+  area_ = IntegrityArea::kHeader;
   if (!CheckHeader()) return;
+  area_ = IntegrityArea::kFields;
   CheckFieldBlocks();
+  area_ = IntegrityArea::kSpace;
   CheckFreeList();
   CheckDataBlocks();
+  area_ = IntegrityArea::kDirectory;
   CheckDirectory();
-  for (IndexInfo& index : indexes_)
+  for (IndexInfo& index : indexes_) {
+    area_ = IntegrityArea::kIndex;
+    areaIndex_ = index.name;
     CheckIndex(index);
+  }
+  area_ = IntegrityArea::kSpace;
   CheckOwnership();
   report_.recordCount = static_cast<int32_t>(records_.size());
   report_.indexCount = static_cast<int32_t>(indexes_.size());
@@ -502,12 +521,14 @@ void Checker::CheckDataBlock(int32_t block, bool listed, int32_t& records, int32
     }
     if (ReadLong(b, s) != 0 || ReadWord(b, s + 6) != 0 || ReadLong(b, s + 8) != 0 ||
         ReadWord(b, s + 4) < 0) {
-      Note(block, "record slot at " + std::to_string(s) + " has a damaged slot header");
+      NoteIn(IntegrityArea::kRecords, block,
+             "record slot at " + std::to_string(s) + " has a damaged slot header");
     }
     uint32_t crc = 0;
     services::Crc32Update(b + s + 16, recordLength_, crc);
     if (crc != static_cast<uint32_t>(ReadLong(b, s + 12))) {
-      Note(block, "record at " + std::to_string(s) + " does not match its CRC-32");
+      NoteIn(IntegrityArea::kRecords, block,
+             "record at " + std::to_string(s) + " does not match its CRC-32");
     }
     ++records;
     if (listed) {
@@ -1030,7 +1051,8 @@ int16_t IntegrityCheck(std::string_view path, IntegrityReport& report) {
   std::string name(path);
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    report.findings.push_back({0, "the file cannot be opened for reading"});
+    report.findings.push_back(
+        {0, "the file cannot be opened for reading", IntegrityArea::kHeader, ""});
     return kStatusCannotOpen;
   }
   struct Closer {
@@ -1039,20 +1061,24 @@ int16_t IntegrityCheck(std::string_view path, IntegrityReport& report) {
   } closer{fd};
   HeaderReadLock lock(fd);
   if (lock.status() == kStatusLockWaitOver) {
-    report.findings.push_back({0, "the wait for the header lock was ended"});
+    report.findings.push_back(
+        {0, "the wait for the header lock was ended", IntegrityArea::kHeader, ""});
     return kStatusLockWaitOver;
   }
   // Under the lock no change is under way: a journal is one left behind.
   if (JournalHoldsChange(services::FileResolvedName(name))) {
     report.findings.push_back(
-        {0, "a change was interrupted and waits to be rolled back from " +
-                JournalName(services::FileResolvedName(name)) +
-                " (any program that opens the file through the engine does that)"});
+        {0,
+         "a change was interrupted and waits to be rolled back from " +
+             JournalName(services::FileResolvedName(name)) +
+             " (any program that opens the file through the engine does that)",
+         IntegrityArea::kHeader, ""});
     return kStatusHotJournal;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size < 512 || st.st_size > kMaxCheckedFileBytes) {
-    report.findings.push_back({0, "the file is shorter than 512 bytes or too large to check"});
+    report.findings.push_back({0, "the file is shorter than 512 bytes or too large to check",
+                               IntegrityArea::kHeader, ""});
     return kStatusCannotOpen;
   }
   Checker checker(fd, st.st_size, report);

@@ -185,6 +185,37 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundWithItsBlock) {
   }
 }
 
+// Each finding says what it is about, so that a program can tell its user
+// what the damage means: a record, an index (by its name), the file's
+// bookkeeping of its blocks, the header.
+TEST_F(IntegrityCheckTest, FindingsSayWhatTheyAreAbout) {
+  const int32_t leaf = FirstLeaf(sound_, Root());
+  const int32_t data = HeaderLong(file_header::kDataTail);
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    IntegrityArea area;
+    const char* index;
+  } cases[] = {
+      {"a record's data", [&](auto& b) { b[At(data, 20 + 16 + 5)] ^= 1; }, IntegrityArea::kRecords,
+       ""},
+      {"a wrong Parent", [&](auto& b) { Put32(b, At(leaf, 10), 0); }, IntegrityArea::kIndex, "key"},
+      {"FreeCount", [&](auto& b) { Put32(b, 110, Get32(b.data(), 110) + 1); },
+       IntegrityArea::kSpace, ""},
+      {"a changed tag", [&](auto& b) { b[20] ^= 1; }, IntegrityArea::kHeader, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = sound_;
+    c.damage(bytes);
+    WriteRaw(bytes);
+    IntegrityReport report;
+    ASSERT_EQ(IntegrityCheck(path_, report), 0) << c.what;
+    ASSERT_FALSE(report.Clean()) << c.what;
+    EXPECT_EQ(report.findings[0].area, c.area) << c.what << ": " << report.Text();
+    EXPECT_EQ(report.findings[0].index, c.index) << c.what;
+  }
+}
+
 TEST_F(IntegrityCheckTest, ARecordThatNoIndexListsIsFound) {
   const int32_t address = StoreRecord(Record({"lonely"}));
   IntegrityReport report;

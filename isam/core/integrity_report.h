@@ -10,9 +10,22 @@
 
 namespace cardora::isam::core {
 
+// What a finding is about, for a program that tells its user what the
+// damage means.
+enum class IntegrityArea {
+  kHeader,     // the header (block 0) and the file as a whole
+  kFields,     // the field definitions
+  kSpace,      // the bookkeeping of blocks and slots: lists, counts, blocks of no use
+  kRecords,    // a record's own bytes or its slot
+  kDirectory,  // the index directory
+  kIndex,      // one index: its tree, its duplicate lists, its keys (index names it)
+};
+
 struct IntegrityFinding {
   int32_t block = 0;  // the block the finding is about (0 for the header)
   std::string text;
+  IntegrityArea area = IntegrityArea::kHeader;
+  std::string index;  // kIndex: the index's name
 };
 
 struct IntegrityReport {
