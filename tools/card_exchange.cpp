@@ -1,5 +1,6 @@
 #include "tools/card_exchange.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/host/ascii_text.h"
@@ -16,7 +17,29 @@ std::string Where(std::size_t line) {
   return "line " + std::to_string(line) + ": ";
 }
 
-std::optional<std::string> ReadCsv(std::string_view input, std::vector<app::CardRecord>& cards) {
+std::string_view WithoutByteOrderMark(std::string_view input) {
+  if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+  return input;
+}
+
+// Nothing but blanks and line breaks: an input without cards.
+bool HoldsNothing(std::string_view input) {
+  return WithoutByteOrderMark(input).find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The warnings of one card's cuts; line_of gives the input line of a cut.
+template <typename LineOf>
+void NoteCuts(const std::vector<CardTextCut>& cuts, const app::CardRecord& record, LineOf line_of,
+              std::vector<std::string>* warnings) {
+  if (warnings == nullptr) return;
+  const std::string id = CardTextFromRecord(record).id;
+  for (const CardTextCut& cut : cuts)
+    warnings->push_back(Where(line_of(cut)) + "card \"" + id + "\": " + cut.message);
+}
+
+std::optional<std::string> ReadCsv(std::string_view input, std::vector<app::CardRecord>& cards,
+                                   std::vector<std::string>* warnings) {
+  if (HoldsNothing(input)) return std::nullopt;
   CsvReader reader(input);
   std::vector<CsvField> fields;
   if (!reader.Next(fields)) {
@@ -35,10 +58,19 @@ std::optional<std::string> ReadCsv(std::string_view input, std::vector<app::Card
     }
     CardText text{fields[0].value, fields[1].value, SplitCardLines(fields[2].value)};
     app::CardRecord record;
-    if (auto error = CardRecordFromText(text, record)) {
+    std::vector<CardTextCut> cuts;
+    if (auto error = CardRecordFromText(text, record, &cuts)) {
       const CsvField& field = fields[static_cast<int>(error->field)];
       return Where(field.line + error->line_in_field) + error->message;
     }
+    // The cut past the last line is told at the text's last line.
+    const std::size_t text_lines = text.lines.empty() ? 0 : text.lines.size() - 1;
+    NoteCuts(
+        cuts, record,
+        [&](const CardTextCut& cut) {
+          return fields[static_cast<int>(cut.field)].line + std::min(cut.line_in_field, text_lines);
+        },
+        warnings);
     cards.push_back(record);
   }
   if (!reader.error().empty()) return reader.error();
@@ -46,8 +78,9 @@ std::optional<std::string> ReadCsv(std::string_view input, std::vector<app::Card
 }
 
 std::optional<std::string> ReadJsonLines(std::string_view input,
-                                         std::vector<app::CardRecord>& cards) {
-  if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+                                         std::vector<app::CardRecord>& cards,
+                                         std::vector<std::string>* warnings) {
+  input = WithoutByteOrderMark(input);
   std::size_t line_number = 0;
   std::size_t start = 0;
   while (start < input.size()) {
@@ -60,7 +93,12 @@ std::optional<std::string> ReadJsonLines(std::string_view input,
     CardText text;
     if (auto error = ParseJsonCard(line, text)) return Where(line_number) + *error;
     app::CardRecord record;
-    if (auto error = CardRecordFromText(text, record)) return Where(line_number) + error->message;
+    std::vector<CardTextCut> cuts;
+    if (auto error = CardRecordFromText(text, record, &cuts)) {
+      return Where(line_number) + error->message;
+    }
+    NoteCuts(
+        cuts, record, [&](const CardTextCut&) { return line_number; }, warnings);
     cards.push_back(record);
   }
   return std::nullopt;
@@ -87,10 +125,17 @@ std::optional<ExchangeFormat> FormatFromName(std::string_view name) {
 }
 
 std::optional<std::string> ReadCards(std::string_view input, ExchangeFormat format,
-                                     std::vector<app::CardRecord>& cards) {
+                                     std::vector<app::CardRecord>& cards,
+                                     std::vector<std::string>* warnings) {
   cards.clear();
-  auto error = format == ExchangeFormat::kCsv ? ReadCsv(input, cards) : ReadJsonLines(input, cards);
-  if (error) cards.clear();
+  std::vector<std::string> noted;
+  auto error = format == ExchangeFormat::kCsv ? ReadCsv(input, cards, &noted)
+                                              : ReadJsonLines(input, cards, &noted);
+  if (error) {
+    cards.clear();
+  } else if (warnings != nullptr) {
+    *warnings = std::move(noted);
+  }
   return error;
 }
 

@@ -22,9 +22,13 @@ std::optional<ExchangeFormat> FormatFromName(std::string_view name);
 
 // Reads and normalises every card of a CSV or JSON Lines input. On the first fault returns
 // "line N: reason" and leaves `cards` empty, so that nothing is stored from a
-// faulty input.
+// faulty input. An input of nothing but blanks and line breaks holds no
+// card, in either format (a CSV input needs its header only when it holds
+// cards). What was cut to fit a card goes into warnings when given, as
+// "line N: card \"ID\": what was cut".
 std::optional<std::string> ReadCards(std::string_view input, ExchangeFormat format,
-                                     std::vector<app::CardRecord>& cards);
+                                     std::vector<app::CardRecord>& cards,
+                                     std::vector<std::string>* warnings = nullptr);
 
 // Writes cards in order as CSV or JSON Lines; the CSV header comes with the
 // first call of AppendExchangeHeader.

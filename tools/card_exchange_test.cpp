@@ -57,7 +57,6 @@ TEST(CardExchangeTest, AFaultAnywhereNamesItsInputLineAndKeepsNothing) {
        "line 2: the control character U+000A cannot be stored"},
       {ExchangeFormat::kCsv, header + "a,b\r\n", "line 2: a card needs 3 fields"},
       {ExchangeFormat::kCsv, "name,picture,text\r\n", "line 1: the header must be"},
-      {ExchangeFormat::kCsv, "", "line 1: the header id,picture,text is missing"},
       {ExchangeFormat::kCsv, header + "a,,\"open\r\n", "line 2: a quoted field is not closed"},
       {ExchangeFormat::kJsonLines, "{\"id\": \"a\"}\n\n{\"id\": \"\xE2\x82\xAC\"}\n",
        "line 3: the character U+20AC"},
@@ -69,6 +68,46 @@ TEST(CardExchangeTest, AFaultAnywhereNamesItsInputLineAndKeepsNothing) {
     ASSERT_TRUE(error.has_value()) << c.error;
     EXPECT_EQ(error->substr(0, c.error.size()), c.error);
     EXPECT_TRUE(cards.empty());
+  }
+}
+
+// One rule for both formats: an input of nothing but blanks and line
+// breaks holds no card; a CSV header alone neither.
+TEST(CardExchangeTest, AnEmptyInputHoldsNoCardInEitherFormat) {
+  for (ExchangeFormat format : {ExchangeFormat::kCsv, ExchangeFormat::kJsonLines}) {
+    for (const char* input : {"", "\n", " \r\n\t\n", "\xEF\xBB\xBF"}) {
+      std::vector<app::CardRecord> cards(1);
+      EXPECT_EQ(ReadCards(input, format, cards), std::nullopt) << input;
+      EXPECT_TRUE(cards.empty());
+    }
+  }
+  std::vector<app::CardRecord> cards;
+  EXPECT_EQ(ReadCards("id,picture,text\r\n", ExchangeFormat::kCsv, cards), std::nullopt);
+  EXPECT_TRUE(cards.empty());
+}
+
+// What is cut to fit a card is told with the input line it is on and the
+// card's id.
+TEST(CardExchangeTest, CutsAreToldWithTheirLineAndCard) {
+  const std::string long_line(30, 'x');
+  const struct {
+    ExchangeFormat format;
+    std::string input;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {ExchangeFormat::kCsv,
+       "id,picture,text\r\nsmith7x,,fine\r\nB,,\"one\n" + long_line + "\"\r\n",
+       {"line 2: card \"SMITH7\": the id \"smith7x\" is cut to 6 characters: \"SMITH7\"",
+        "line 4: card \"B\": line 2 of the text is cut to 25 characters"}},
+      {ExchangeFormat::kJsonLines,
+       "{\"id\": \"A\"}\n{\"id\": \"B\", \"lines\": [\"" + long_line + "\"]}\n",
+       {"line 2: card \"B\": line 1 of the text is cut to 25 characters"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<app::CardRecord> cards;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ReadCards(c.input, c.format, cards, &warnings), std::nullopt);
+    EXPECT_EQ(warnings, c.warnings);
   }
 }
 

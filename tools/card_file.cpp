@@ -23,11 +23,18 @@ void ClearAbortRequest() {
   abort_requested = 0;
 }
 
+void InstallWaitCheck(int32_t lock_wait_ticks) {
+  isam::LockWaitCheckSet([lock_wait_ticks](const isam::LockWaitProgress& wait) {
+    return AbortRequested() || (lock_wait_ticks >= 0 && wait.waited_ticks >= lock_wait_ticks);
+  });
+}
+
 int16_t StartEngine(int32_t lock_wait_ticks) {
-  const int16_t status = isam::IsamInit(1);
+  // Two slots: a compaction has the old file and the new one open.
+  const int16_t status = isam::IsamInit(2);
   if (status != 0) return status;
   if (lock_wait_ticks >= 0) isam::IsamSetLockWait(lock_wait_ticks);
-  isam::LockAbortCheckSet([] { return AbortRequested(); });
+  InstallWaitCheck(lock_wait_ticks);
   return 0;
 }
 
@@ -35,26 +42,34 @@ CardFile::~CardFile() {
   if (is_open()) Close();
 }
 
-int16_t CardFile::Create(const std::string& path) {
+isam::FileDefinition CardFileDefinition() {
+  isam::FileDefinition definition;
+  definition.block_size = app::kCardBlockSize;
   auto field_lines = app::CardFieldLines();
   auto index_lines = app::CardIndexLines();
-  if (!field_lines || !index_lines) return isam::kStatusBadFields;
-  std::vector<isam::FieldDef> fields;
+  if (!field_lines || !index_lines) return definition;
   for (const auto& line : *field_lines) {
     isam::FieldDef field{};
     field.name = line.name;
     field.field_type = line.field_type;
     field.length = line.length;
-    fields.push_back(field);
+    definition.fields.push_back(field);
+    definition.auto_numbers.push_back(0);
   }
-  std::vector<isam::IndexDef> indexes;
   for (const auto& index : *index_lines)
-    indexes.push_back({index.name, index.option, index.key_fields});
-  int32_t block_size = app::kCardBlockSize;
+    definition.indexes.push_back({index.name, index.option, index.key_fields});
+  return definition;
+}
+
+int16_t CardFile::Create(const std::string& path) {
+  isam::FileDefinition definition = CardFileDefinition();
+  if (definition.fields.empty()) return isam::kStatusBadFields;
+  int32_t block_size = definition.block_size;
   int32_t initial_size = app::kCardInitialSize;
   int16_t slot = 0;
-  const int16_t status = isam::IsamCreateDatabase(path, block_size, initial_size, fields,
-                                                  app::kCardIndexCapacity, indexes, slot);
+  const int16_t status =
+      isam::IsamCreateDatabase(path, block_size, initial_size, definition.fields,
+                               app::kCardIndexCapacity, definition.indexes, slot);
   if (status == 0) slot_ = slot;
   return status;
 }
@@ -62,6 +77,13 @@ int16_t CardFile::Create(const std::string& path) {
 int16_t CardFile::Open(const std::string& path) {
   int16_t slot = 0;
   const int16_t status = isam::IsamOpen(path, slot);
+  if (status == 0) slot_ = slot;
+  return status;
+}
+
+int16_t CardFile::OpenReadOnly(const std::string& path) {
+  int16_t slot = 0;
+  const int16_t status = isam::IsamOpenReadOnly(path, slot);
   if (status == 0) slot_ = slot;
   return status;
 }

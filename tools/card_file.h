@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/card_definition.h"
+#include "isam/isam.h"
 
 namespace cardora::tools {
 
@@ -13,10 +14,21 @@ namespace cardora::tools {
 // by reads, and waits for block locks last at most the engine's LockWait.
 inline constexpr int16_t kToolLockMode = 3;
 
-// Starts the engine for a tool: one slot, the lock wait when given (ticks,
-// clamped by the engine), and the abort check that ends unbounded waits.
-// The durability level is the engine's (the setting CARDORA_SYNC).
+// Starts the engine for a tool: two slots, the lock wait when given (ticks,
+// 0 and up; the engine's own LockWait is kept from 18 ticks on) and the
+// engine's wait check (InstallWaitCheck). The durability level is the
+// engine's (the setting CARDORA_SYNC).
 int16_t StartEngine(int32_t lock_wait_ticks);
+// Makes every wait of the engine give up on Ctrl+C (RequestAbort), and,
+// when lock_wait_ticks is 0 or more, once it has lasted that many ticks,
+// also the waits that have no limit of their own (for the header of a file,
+// a batch, another program's soft lock). Negative: no limit of the tool's.
+void InstallWaitCheck(int32_t lock_wait_ticks);
+
+// The card database's definition, as a repair makes a new file with it:
+// the card fields, the index "id", and the block size the card program asks
+// for.
+isam::FileDefinition CardFileDefinition();
 
 // Asks every unbounded lock wait to end (from a signal handler: async-safe).
 void RequestAbort();
@@ -34,6 +46,8 @@ class CardFile {
   // one step (no file of that name is ever half made), and leaves it open.
   int16_t Create(const std::string& path);
   int16_t Open(const std::string& path);
+  // For reading only: the file may be read-only, and is not written.
+  int16_t OpenReadOnly(const std::string& path);
   int16_t Close();
   bool is_open() const { return slot_ > 0; }
 

@@ -19,10 +19,12 @@ std::string HexCode(char32_t c) {
   return out;
 }
 
-// Converts UTF-8 to code page 437 bytes, keeping at most `limit` characters.
+// Converts UTF-8 to code page 437 bytes, keeping at most `limit` characters;
+// cut tells whether more than blanks was left out.
 std::optional<CardTextError> ToCodePage(std::string_view utf8, std::size_t limit, CardField field,
-                                        std::string& out) {
+                                        std::string& out, bool& cut) {
   out.clear();
+  cut = false;
   std::size_t position = 0;
   while (position < utf8.size()) {
     char32_t c = 0;
@@ -46,9 +48,17 @@ std::optional<CardTextError> ToCodePage(std::string_view utf8, std::size_t limit
     }
     // The whole input is checked even where it is cut, so that an import
     // fails on every character it could not store.
-    if (out.size() < limit) out.push_back(static_cast<char>(*byte));
+    if (out.size() < limit) {
+      out.push_back(static_cast<char>(*byte));
+    } else if (*byte != ' ') {
+      cut = true;
+    }
   }
   return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
 }
 
 void PutPadded(char* destination, std::size_t length, std::string_view bytes) {
@@ -76,26 +86,58 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
 
 }  // namespace
 
-std::optional<CardTextError> CardRecordFromText(const CardText& text, app::CardRecord& record) {
+std::optional<CardTextError> CardRecordFromText(const CardText& text, app::CardRecord& record,
+                                                std::vector<CardTextCut>* cuts) {
+  const auto note = [&](CardField field, std::size_t line, std::string message) {
+    if (cuts != nullptr) cuts->push_back({field, line, std::move(message)});
+  };
   std::string bytes;
-  if (auto error = ToCodePage(text.id, app::kCardIdLength, CardField::kId, bytes)) return error;
+  bool cut = false;
+  if (auto error = ToCodePage(text.id, app::kCardIdLength, CardField::kId, bytes, cut)) {
+    return error;
+  }
   for (char& c : bytes) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   PutPadded(record.id, app::kCardIdLength, bytes);
-  if (auto error = ToCodePage(text.picture, app::kCardPictureLength, CardField::kPicture, bytes)) {
+  if (cut) {
+    note(CardField::kId, 0,
+         "the id " + Quoted(text.id) + " is cut to " + std::to_string(app::kCardIdLength) +
+             " characters: " + Quoted(FromCodePage(record.id, app::kCardIdLength)));
+  }
+  if (auto error =
+          ToCodePage(text.picture, app::kCardPictureLength, CardField::kPicture, bytes, cut)) {
     return error;
   }
   PutPadded(record.picture, app::kCardPictureLength, bytes);
+  if (cut) {
+    note(CardField::kPicture, 0,
+         "the picture name is cut to " + std::to_string(app::kCardPictureLength) +
+             " characters: " + Quoted(FromCodePage(record.picture, app::kCardPictureLength)));
+  }
   std::memset(record.info, ' ', app::kCardInfoLength);
+  std::size_t left_out = 0;  // lines past the last that hold more than blanks
   for (std::size_t line = 0; line < text.lines.size(); ++line) {
-    if (auto error = ToCodePage(text.lines[line], app::kCardLineLength, CardField::kText, bytes)) {
+    if (auto error =
+            ToCodePage(text.lines[line], app::kCardLineLength, CardField::kText, bytes, cut)) {
       error->line_in_field += line;
       return error;
     }
     if (line < app::kCardLineCount) {
       PutPadded(record.info + line * app::kCardLineLength, app::kCardLineLength, bytes);
+      if (cut) {
+        note(CardField::kText, line,
+             "line " + std::to_string(line + 1) + " of the text is cut to " +
+                 std::to_string(app::kCardLineLength) + " characters");
+      }
+    } else if (cut || !TrimTrailingBlanks(bytes).empty()) {
+      left_out = line + 1;
     }
+  }
+  if (left_out != 0) {
+    note(CardField::kText, app::kCardLineCount,
+         "the text has " + std::to_string(left_out) + " lines; a card holds " +
+             std::to_string(app::kCardLineCount) + ", the lines after them are left out");
   }
   return std::nullopt;
 }

@@ -29,10 +29,20 @@ struct CardTextError {
   std::string message;
 };
 
+// What of exchanged text was cut to fit the card: the field, the line in it
+// (as for errors) and what, in words ("the id ... is cut to 6 characters").
+struct CardTextCut {
+  CardField field = CardField::kId;
+  std::size_t line_in_field = 0;
+  std::string message;
+};
+
 // The stored card for exchanged text, normalised as the card screen would:
 // the id cut or padded to 6 characters and in upper case, the picture name cut
-// to 25, each line cut to 25 characters and at most 21 lines.
-std::optional<CardTextError> CardRecordFromText(const CardText& text, app::CardRecord& record);
+// to 25, each line cut to 25 characters and at most 21 lines. Each cut that
+// loses more than blanks goes into cuts when given.
+std::optional<CardTextError> CardRecordFromText(const CardText& text, app::CardRecord& record,
+                                                std::vector<CardTextCut>* cuts = nullptr);
 
 // The exchanged form of a stored card: always 21 lines, every text without
 // trailing blanks.

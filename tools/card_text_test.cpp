@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace cardora::tools {
 namespace {
@@ -46,6 +48,49 @@ TEST(CardTextTest, NormalisesAsTheCardScreenDoes) {
   ASSERT_EQ(CardRecordFromText({"id", "", {"short"}}, record), std::nullopt);
   EXPECT_EQ(Line(record, 0), "short" + std::string(20, ' '));
   EXPECT_EQ(Line(record, 1), std::string(25, ' '));
+}
+
+// Every cut that loses more than blanks is told, with its field and line;
+// blanks past the end are no loss.
+TEST(CardTextTest, SaysWhatItCutsToFitTheCard) {
+  std::vector<std::string> long_text(23, "");
+  long_text[2] = "This line is longer than the card";
+  long_text[22] = "past the last line";
+  struct Case {
+    const char* name;
+    CardText text;
+    std::vector<std::tuple<CardField, std::size_t, std::string>> cuts;
+  };
+  const Case cases[] = {
+      {"nothing cut", {"smith", "sm.gif", {"Jo Smith", "12 Long Road"}}, {}},
+      {"trailing blanks",
+       {"ab    ", std::string(25, 'p') + "   ", {std::string(25, 'x') + "  "}},
+       {}},
+      {"the id",
+       {"smith7x", "", {}},
+       {{CardField::kId, 0, "the id \"smith7x\" is cut to 6 characters: \"SMITH7\""}}},
+      {"the picture",
+       {"a", "a-picture-name-of-thirty-chars", {}},
+       {{CardField::kPicture, 0,
+         "the picture name is cut to 25 characters: \"a-picture-name-of-thirty-\""}}},
+      {"lines",
+       {"a", "", long_text},
+       {{CardField::kText, 2, "line 3 of the text is cut to 25 characters"},
+        {CardField::kText, 21,
+         "the text has 23 lines; a card holds 21, the lines after them are left out"}}},
+      {"empty lines past the last", {"a", "", std::vector<std::string>(30, " ")}, {}},
+  };
+  for (const Case& c : cases) {
+    app::CardRecord record;
+    std::vector<CardTextCut> cuts;
+    ASSERT_EQ(CardRecordFromText(c.text, record, &cuts), std::nullopt) << c.name;
+    ASSERT_EQ(cuts.size(), c.cuts.size()) << c.name;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      EXPECT_EQ(cuts[i].field, std::get<0>(c.cuts[i])) << c.name;
+      EXPECT_EQ(cuts[i].line_in_field, std::get<1>(c.cuts[i])) << c.name;
+      EXPECT_EQ(cuts[i].message, std::get<2>(c.cuts[i])) << c.name;
+    }
+  }
 }
 
 TEST(CardTextTest, EveryStoredByteComesBackThroughUtf8) {

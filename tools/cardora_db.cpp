@@ -1,50 +1,37 @@
 #include "tools/cardora_db.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <map>
 #include <sstream>
-#include <tuple>
 
 #include "app/card_printout.h"
 #include "isam/inspection.h"
 #include "isam/isam.h"
-#include "isam/services/typed_compare.h"
 #include "platform/printer.h"
 #include "tools/card_exchange.h"
 #include "tools/card_file.h"
 #include "tools/card_picture.h"
 #include "tools/card_search.h"
 #include "tools/card_text.h"
+#include "tools/check_findings.h"
+#include "tools/command_help.h"
 #include "tools/command_line.h"
+#include "tools/command_support.h"
 #include "tools/database_file.h"
+#include "tools/file_care_commands.h"
 #include "tools/status_text.h"
 #include "tools/vcard_cards.h"
 
 namespace cardora::tools {
 namespace {
 
-constexpr int kExitInterrupted = 130;
-
-// Writes "cardora-db: message" as one line: control characters that came in
-// with names or ids are shown as '?', so the message never spans lines.
-void PrintMessage(std::ostream& err, const std::string& message) {
-  std::string line = "cardora-db: " + message;
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  err << line << "\n";
-}
+using isam::DatabaseInfo;
 
 // A file on a network file system stays sound only where the file system is
 // set up as the README's section on sharing says; the user hears of it once,
@@ -57,62 +44,9 @@ void WarnOfNetworkFileSystem(const std::string& path, std::ostream& err) {
                         "card file over a network\"");
 }
 
-// A failure of a command: the one line for standard error and the exit status.
-struct Failure {
-  std::string message;
-  int exit_status = kExitFailure;
-};
-
-Failure EngineFailure(const std::string& doing, int16_t status) {
-  // An ended wait comes back as -27, or as -8 from the operations that turn
-  // an ended wait for the header into "lock not obtained".
-  if ((status == isam::kStatusLockWaitOver || status == isam::kStatusLockFailed) &&
-      AbortRequested()) {
-    return {doing + ": interrupted while waiting for a lock, " + StatusText(status),
-            kExitInterrupted};
-  }
-  return {doing + ": " + StatusText(status)};
-}
-
-#define RETURN_IF_ENGINE_FAILS(doing, call)                 \
-  do {                                                      \
-    const int16_t status_ = (call);                         \
-    if (status_ != 0) return EngineFailure(doing, status_); \
-  } while (false)
-
-class SignalGuard {
- public:
-  SignalGuard() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { RequestAbort(); };
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_interrupt_);
-    sigaction(SIGTERM, &action, &old_terminate_);
-  }
-  ~SignalGuard() {
-    sigaction(SIGINT, &old_interrupt_, nullptr);
-    sigaction(SIGTERM, &old_terminate_, nullptr);
-    ClearAbortRequest();
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
-
- private:
-  struct sigaction old_interrupt_ {};
-  struct sigaction old_terminate_ {};
-};
-
-std::optional<Failure> ReadWholeFile(const std::string& path, std::istream& in, std::string& data) {
-  if (path == "-") {
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return Failure{"standard input cannot be read"};
-    return std::nullopt;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Failure{path + ": cannot be opened: " + std::strerror(errno)};
-  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) return Failure{path + ": cannot be read"};
-  return std::nullopt;
+// "1 card", "2 cards".
+std::string Cards(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " card" : " cards");
 }
 
 std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& name,
@@ -134,62 +68,34 @@ std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& 
       kExitUsage};
 }
 
-// The file must be a card database before the engine opens it: opening a
-// file that is not one would write to it. A file with a journal beside it
-// was being changed when a program died: the engine's open rolls that back
-// first, and then the file is judged as it really is.
-std::optional<Failure> OpenCardDatabase(const std::string& path, CardFile& file) {
-  DatabaseInfo info;
-  if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
-  const bool interrupted = isam::IsamJournalPresent(path);
-  if (!interrupted) {
-    if (auto mismatch = CardDatabaseMismatch(info)) {
-      return Failure{path + " is not a card database: it " + *mismatch};
-    }
-  }
-  RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
-  if (interrupted) {
-    if (auto reason = isam::InspectDatabase(path, false, info))
-      return Failure{path + ": " + *reason};
-    if (auto mismatch = CardDatabaseMismatch(info)) {
-      return Failure{path + " is not a card database: it " + *mismatch};
-    }
-  }
-  RETURN_IF_ENGINE_FAILS("cannot select the index \"id\" of " + path, file.SelectIdIndex(true));
-  return std::nullopt;
-}
-
-// The stored id for a typed one, normalised as the card screen does.
-std::optional<Failure> IdFromText(const std::string& text, char (&id)[app::kCardIdLength]) {
-  app::CardRecord record;
-  if (auto error = CardRecordFromText({text, "", {}}, record)) {
-    return Failure{"id \"" + text + "\": " + error->message};
-  }
-  std::memcpy(id, record.id, sizeof id);
-  return std::nullopt;
-}
-
-std::string TrimmedId(const char (&id)[app::kCardIdLength]) {
-  app::CardRecord record{};
-  std::memcpy(record.id, id, sizeof id);
-  return CardTextFromRecord(record).id;
-}
-
-bool SameId(const char* a, const char* b) {
-  return services::TypedCompare(a, b, app::kCardIdLength, app::kCardTextFieldType) == 0;
-}
-
-std::optional<Failure> Create(const CommandLine& line, std::ostream&) {
+std::optional<Failure> Create(const CommandLine& line) {
   const std::string& path = line.operands[0];
   struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) return Failure{path + " already exists"};
+  if (::lstat(path.c_str(), &status) == 0) {
+    return Failure{"cannot create " + path + ": it already exists"};
+  }
   CardFile file;
   RETURN_IF_ENGINE_FAILS("cannot create " + path, file.Create(path));
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   return std::nullopt;
 }
 
-std::optional<Failure> Add(const CommandLine& line, std::istream& in, std::ostream&) {
+// Where a cut of add's card came from, for its warning: the option (and the
+// line of the text).
+std::string AddCutSource(const CommandLine& line, const CardTextCut& cut) {
+  switch (cut.field) {
+    case CardField::kId:
+      return "the id";
+    case CardField::kPicture:
+      return "--picture";
+    case CardField::kText:
+      break;
+  }
+  return (line.text_file ? *line.text_file : std::string("--text")) + ": line " +
+         std::to_string(std::min(cut.line_in_field, std::size_t{app::kCardLineCount}) + 1);
+}
+
+std::optional<Failure> Add(const CommandLine& line, std::istream& in, std::ostream& err) {
   const std::string& path = line.operands[0];
   std::string text;
   if (line.text) {
@@ -204,7 +110,8 @@ std::optional<Failure> Add(const CommandLine& line, std::istream& in, std::ostre
   }
   CardText card{line.operands[1], line.picture.value_or(""), SplitCardLines(text)};
   app::CardRecord record;
-  if (auto error = CardRecordFromText(card, record)) {
+  std::vector<CardTextCut> cuts;
+  if (auto error = CardRecordFromText(card, record, &cuts)) {
     switch (error->field) {
       case CardField::kId:
         return Failure{"id: " + error->message};
@@ -215,8 +122,13 @@ std::optional<Failure> Add(const CommandLine& line, std::istream& in, std::ostre
                        std::to_string(error->line_in_field + 1) + ": " + error->message};
     }
   }
+  const std::string id = CardTextFromRecord(record).id;
+  for (const CardTextCut& cut : cuts) {
+    PrintMessage(err,
+                 "warning: " + AddCutSource(line, cut) + ": card \"" + id + "\": " + cut.message);
+  }
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  if (auto failure = OpenCardDatabase(path, file, Access::kChange)) return failure;
   RETURN_IF_ENGINE_FAILS("cannot add the card to " + path, file.Add(record));
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   return std::nullopt;
@@ -280,6 +192,82 @@ std::optional<Failure> ReadVcardInput(const std::string& data, const std::string
   return std::nullopt;
 }
 
+// What an import does with a card whose id the file held before it.
+enum class OnExisting { kAdd, kSkip, kReplace };
+
+OnExisting OnExistingOf(const CommandLine& line) {
+  if (line.on_existing == "skip") return OnExisting::kSkip;
+  if (line.on_existing == "replace") return OnExisting::kReplace;
+  return OnExisting::kAdd;
+}
+
+// How an import met the ids the file held already.
+struct ImportCount {
+  std::size_t added = 0;
+  std::size_t ids_there = 0;  // ids of the input the file held before
+  std::size_t skipped = 0;    // input cards left out (skip)
+  std::size_t replaced = 0;   // the file's cards taken away (replace)
+};
+
+// The import's changes, inside the caller's batch: the input's ids are
+// looked up first, so that only the file's cards from before count as
+// "there"; replace takes those away before the input's cards go in.
+int16_t ImportCards(CardFile& file, const std::vector<app::CardRecord>& cards, OnExisting mode,
+                    ImportCount& count, std::size_t& card) {
+  std::map<std::string, bool> there;  // by stored id
+  for (const app::CardRecord& record : cards) {
+    const std::string id(record.id, app::kCardIdLength);
+    if (there.count(id) != 0) continue;
+    if (const int16_t status = file.FindId(record.id, false)) return status;
+    there[id] = file.OnCard();
+    count.ids_there += file.OnCard() ? 1 : 0;
+  }
+  if (mode == OnExisting::kReplace) {
+    for (const auto& [id, held] : there) {
+      char stored[app::kCardIdLength];
+      std::memcpy(stored, id.data(), sizeof stored);
+      for (bool more = held; more;) {
+        if (AbortRequested()) return isam::kStatusLockWaitOver;
+        if (const int16_t status = file.FindId(stored, false)) return status;
+        more = file.OnCard();
+        if (!more) break;
+        if (const int16_t status = file.Delete()) return status;
+        ++count.replaced;
+      }
+    }
+  }
+  for (card = 0; card < cards.size(); ++card) {
+    if (AbortRequested()) return isam::kStatusLockWaitOver;
+    if (mode == OnExisting::kSkip && there[std::string(cards[card].id, app::kCardIdLength)]) {
+      ++count.skipped;
+      continue;
+    }
+    app::CardRecord record = cards[card];
+    if (const int16_t status = file.Add(record)) return status;
+    ++count.added;
+  }
+  return 0;
+}
+
+// "imported 12 cards", and what became of the ids the file held already.
+std::string ImportReport(const ImportCount& count, OnExisting mode) {
+  std::string text = "imported " + Cards(count.added);
+  if (count.ids_there == 0) return text + "\n";
+  text += "; " + std::to_string(count.ids_there) +
+          (count.ids_there == 1 ? " id was" : " ids were") + " in the file already: ";
+  switch (mode) {
+    case OnExisting::kAdd:
+      return text + "its cards were added beside the file's (--on-existing skip or replace " +
+             "leaves them out or puts them in their place)\n";
+    case OnExisting::kSkip:
+      return text + Cards(count.skipped) + " of the input left out\n";
+    case OnExisting::kReplace:
+      return text + "the file's " + Cards(count.replaced) + " of " +
+             (count.ids_there == 1 ? "it" : "them") + " replaced\n";
+  }
+  return text + "\n";
+}
+
 std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::ostream& out,
                               std::ostream& err) {
   const std::string& path = line.operands[0];
@@ -292,27 +280,33 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
   PictureFiles pictures;  // made for a vCard import, taken away again if it fails
   if (format == ExchangeFormat::kVcard) {
     if (auto failure = ReadVcardInput(data, input, path, cards, pictures, err)) return failure;
-  } else if (auto error = ReadCards(data, format, cards)) {
-    return Failure{InputName(input) + ": " + *error + "; nothing was imported"};
+  } else {
+    std::vector<std::string> warnings;
+    if (auto error = ReadCards(data, format, cards, &warnings)) {
+      return Failure{InputName(input) + ": " + *error + "; nothing was imported"};
+    }
+    for (const std::string& warning : warnings)
+      PrintMessage(err, "warning: " + InputName(input) + ": " + warning);
   }
+  if (cards.empty()) PrintMessage(err, "warning: " + InputName(input) + " holds no cards");
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  if (auto failure = OpenCardDatabase(path, file, Access::kChange)) return failure;
   // One batch: all the cards or none, even when the program is killed, and
   // forced to disk once at the end.
   RETURN_IF_ENGINE_FAILS("cannot import into " + path, file.BatchBegin());
-  int16_t status = 0;
-  std::size_t card = 0;  // the card being added
-  for (; card < cards.size(); ++card) {
-    status = AbortRequested() ? isam::kStatusLockWaitOver : file.Add(cards[card]);
-    if (status != 0) break;
-  }
+  const OnExisting mode = OnExistingOf(line);
+  ImportCount count;
+  std::size_t card = cards.size();  // the card being added when it failed
+  int16_t status = ImportCards(file, cards, mode, count, card);
   if (status != 0) {
     const int16_t rolled_back = file.BatchRollBack();
     // Cards that could not be taken back keep the pictures they name.
     if (rolled_back != 0) pictures.Keep();
-    Failure failure = EngineFailure("cannot import card " + std::to_string(card + 1) + " of " +
-                                        std::to_string(cards.size()) + " into " + path,
-                                    status);
+    Failure failure = EngineFailure(
+        card < cards.size() ? "cannot import card " + std::to_string(card + 1) + " of " +
+                                  std::to_string(cards.size()) + " into " + path
+                            : "cannot import into " + path,
+        status);
     failure.message += rolled_back == 0
                            ? "; nothing was imported"
                            : "; the import could not be taken back: " + StatusText(rolled_back);
@@ -326,91 +320,7 @@ std::optional<Failure> Import(const CommandLine& line, std::istream& in, std::os
   }
   pictures.Keep();
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
-  out << "imported " << cards.size() << (cards.size() == 1 ? " card\n" : " cards\n");
-  return std::nullopt;
-}
-
-// "the card at address N (block B, offset O)", for a message.
-std::string CardAddressText(int32_t address) {
-  const auto bits = static_cast<uint32_t>(address);
-  return "the card at address " + std::to_string(bits) + " (block " + std::to_string(bits >> 16) +
-         ", offset " + std::to_string(bits & 0xFFFF) + ")";
-}
-
-// Whether a read failed because of that one card (its data, its slot or the
-// index entry that leads to it), so that the walk can go on past it.
-bool CardUnreadable(int16_t status) {
-  return status == isam::kStatusBadCrc || status == isam::kStatusNotDataBlock ||
-         status == isam::kStatusKeyVanished || status == isam::kStatusNoRecord;
-}
-
-// Calls `each` for every card in id order; cards with equal ids come in the
-// order of their exported picture name and text, so that an export does not
-// depend on the order the cards were added in. A card that cannot be read is
-// passed over with a line on `err` naming it and why; the walk then fails at
-// its end, saying how many were passed over.
-template <typename Each>
-std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, std::ostream& err,
-                                   Each each) {
-  std::vector<std::pair<CardText, app::CardRecord>> run;
-  const auto flush = [&] {
-    std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) {
-      const std::string text_a = JoinCardLines(a.first.lines);
-      const std::string text_b = JoinCardLines(b.first.lines);
-      return std::tie(a.first.picture, text_a) < std::tie(b.first.picture, text_b);
-    });
-    for (const auto& card : run)
-      each(card.second);
-    run.clear();
-  };
-  std::size_t read = 0;
-  std::size_t skipped = 0;
-  RETURN_IF_ENGINE_FAILS("cannot read " + path, file.First());
-  while (file.OnCard()) {
-    if (AbortRequested()) return Failure{"interrupted", kExitInterrupted};
-    app::CardRecord record;
-    const int32_t address = file.CurrentAddress();
-    const int16_t status = file.Read(record);
-    if (status == 0) {
-      ++read;
-      if (!run.empty() && !SameId(run.front().second.id, record.id)) flush();
-      run.emplace_back(CardTextFromRecord(record), record);
-    } else if (CardUnreadable(status)) {
-      ++skipped;
-      PrintMessage(err, path + ": " + CardAddressText(address) +
-                            " cannot be read and is left out: " + StatusText(status));
-    } else {
-      return EngineFailure("cannot read a card of " + path, status);
-    }
-    RETURN_IF_ENGINE_FAILS("cannot step to the next card of " + path, file.Next());
-  }
-  flush();
-  if (skipped != 0) {
-    return Failure{path + ": " + std::to_string(skipped) + " of " + std::to_string(read + skipped) +
-                   " cards could not be read (see above)"};
-  }
-  return std::nullopt;
-}
-
-std::optional<Failure> WriteOutput(const std::string& name, const std::string& database,
-                                   const std::string& data, std::ostream& out) {
-  if (name == "-") {
-    out << data;
-    out.flush();
-    if (!out) return Failure{"standard output cannot be written"};
-    return std::nullopt;
-  }
-  struct stat target {};
-  struct stat source {};
-  if (::stat(name.c_str(), &target) == 0 && ::stat(database.c_str(), &source) == 0 &&
-      target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
-    return Failure{"the output " + name + " is the database itself"};
-  }
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  if (!file) return Failure{name + ": cannot be written: " + std::strerror(errno)};
-  file << data;
-  file.close();
-  if (!file) return Failure{name + ": cannot be written"};
+  out << ImportReport(count, mode);
   return std::nullopt;
 }
 
@@ -420,7 +330,7 @@ std::optional<Failure> Export(const CommandLine& line, std::ostream& out, std::o
   ExchangeFormat format;
   if (auto failure = ChooseFormat(line, output, format)) return failure;
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  if (auto failure = OpenCardDatabase(path, file, Access::kRead)) return failure;
   std::string data;
   AppendExchangeHeader(data, format);
   VcardWriter vcards(DatabaseDirectory(path));
@@ -441,7 +351,7 @@ std::optional<Failure> Export(const CommandLine& line, std::ostream& out, std::o
 std::optional<Failure> List(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  if (auto failure = OpenCardDatabase(path, file, Access::kRead)) return failure;
   std::string data;
   auto skipped = ForEachCard(file, path, err, [&](const app::CardRecord& card) {
     const CardText text = CardTextFromRecord(card);
@@ -462,25 +372,114 @@ std::optional<Failure> List(const CommandLine& line, std::ostream& out, std::ost
   return skipped;
 }
 
+// A card of one id, as show and delete count them.
+struct FoundCard {
+  int32_t address = 0;
+  int16_t status = 0;  // of its read: 0, or why it cannot be read
+  app::CardRecord record{};
+};
+
+// Every card of the id (with near: of the first id at or after it), in
+// show's order: those that can be read in the order of export, then those
+// that cannot. A card that cannot be read counts with the id where its place
+// in id order says it has the id: the card an exact search landed on, or one
+// before a card of the id.
+std::optional<Failure> CardsOfId(CardFile& file, const std::string& path,
+                                 const char (&id)[app::kCardIdLength], bool near,
+                                 std::vector<FoundCard>& found) {
+  found.clear();
+  RETURN_IF_ENGINE_FAILS("cannot search " + path, file.FindId(id, near));
+  std::vector<FoundCard> readable;
+  std::vector<FoundCard> unreadable;
+  std::vector<FoundCard> pending;  // cannot be read, and not yet known to have the id
+  char first[app::kCardIdLength];
+  std::memcpy(first, id, sizeof first);
+  bool first_known = !near;
+  for (bool landed = true; file.OnCard(); landed = false) {
+    FoundCard card;
+    card.address = file.CurrentAddress();
+    card.status = file.Read(card.record);
+    if (card.status != 0 && !CardUnreadable(card.status)) {
+      return EngineFailure("cannot read a card of " + path, card.status);
+    }
+    if (card.status == 0) {
+      if (!first_known) std::memcpy(first, card.record.id, sizeof first);
+      first_known = true;
+      if (!SameId(card.record.id, first)) break;
+      unreadable.insert(unreadable.end(), pending.begin(), pending.end());
+      pending.clear();
+      readable.push_back(card);
+    } else {
+      (landed && !near ? unreadable : pending).push_back(card);
+    }
+    RETURN_IF_ENGINE_FAILS("cannot step to the next card of " + path, file.Next());
+  }
+  std::vector<CardText> texts;
+  for (const FoundCard& card : readable)
+    texts.push_back(CardTextFromRecord(card.record));
+  std::vector<std::size_t> order(readable.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return CardOrderLess(texts[a], texts[b]); });
+  for (const std::size_t i : order)
+    found.push_back(readable[i]);
+  found.insert(found.end(), unreadable.begin(), unreadable.end());
+  return std::nullopt;
+}
+
+std::string ShownCard(const app::CardRecord& record) {
+  const CardText text = CardTextFromRecord(record);
+  std::string shown = "id: " + text.id + "\npicture: " + text.picture + "\n";
+  const std::string joined = JoinCardLines(text.lines);
+  if (!joined.empty()) shown += "\n" + joined + "\n";
+  return shown;
+}
+
 std::optional<Failure> Show(const CommandLine& line, std::ostream& out) {
   const std::string& path = line.operands[0];
   char id[app::kCardIdLength];
   if (auto failure = IdFromText(line.operands[1], id)) return failure;
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
-  RETURN_IF_ENGINE_FAILS("cannot search " + path, file.FindId(id, line.near));
-  if (!file.OnCard()) {
+  if (auto failure = OpenCardDatabase(path, file, Access::kRead)) return failure;
+  std::vector<FoundCard> cards;
+  if (auto failure = CardsOfId(file, path, id, line.near, cards)) return failure;
+  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
+  if (cards.empty()) {
     return Failure{std::string(line.near ? "no card at or after id \"" : "no card with id \"") +
                    TrimmedId(id) + "\" in " + path};
   }
-  app::CardRecord record;
-  RETURN_IF_ENGINE_FAILS("cannot read the card from " + path, file.Read(record));
-  RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
-  const CardText text = CardTextFromRecord(record);
-  out << "id: " << text.id << "\npicture: " << text.picture << "\n";
-  const std::string joined = JoinCardLines(text.lines);
-  if (!joined.empty()) out << "\n" << joined << "\n";
+  if (cards.size() == 1 && cards[0].status == 0) {
+    out << ShownCard(cards[0].record);
+    return std::nullopt;
+  }
+  // Several cards share the id: each one, numbered as delete --nth counts.
+  std::size_t unreadable = 0;
+  for (std::size_t n = 0; n < cards.size(); ++n) {
+    out << (n == 0 ? "" : "\n") << "card " << n + 1 << " of " << cards.size() << "\n";
+    if (cards[n].status == 0) {
+      out << ShownCard(cards[n].record);
+    } else {
+      ++unreadable;
+      out << CardAddressText(cards[n].address) << " cannot be read: " << StatusText(cards[n].status)
+          << "\n";
+    }
+  }
+  if (unreadable != 0) {
+    return Failure{path + ": " + std::to_string(unreadable) + " of " + Cards(cards.size()) +
+                   " could not be read (see above)"};
+  }
   return std::nullopt;
+}
+
+// Deletes the cards found at the addresses, the cursor on each in turn.
+int16_t DeleteAt(CardFile& file, const std::vector<int32_t>& addresses) {
+  for (const int32_t address : addresses) {
+    if (const int16_t status = file.Goto(address)) return status;
+    if (file.CurrentAddress() != address) return isam::kStatusKeyVanished;
+    if (const int16_t status = file.Delete()) return status;
+  }
+  return 0;
 }
 
 std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
@@ -488,32 +487,40 @@ std::optional<Failure> Delete(const CommandLine& line, std::ostream& out) {
   char id[app::kCardIdLength];
   if (auto failure = IdFromText(line.operands[1], id)) return failure;
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
-  // --all is one batch: every card of the id goes, or none.
-  if (line.all) RETURN_IF_ENGINE_FAILS("cannot delete from " + path, file.BatchBegin());
-  int deleted = 0;
-  int16_t status = 0;
-  const char* doing = "cannot search ";
-  while (true) {
-    status = file.FindId(id, false);
-    if (status != 0 || !file.OnCard()) break;
-    status = file.Delete();
-    if (status != 0) {
-      doing = "cannot delete a card from ";
-      break;
-    }
-    ++deleted;
-    if (!line.all) break;
+  if (auto failure = OpenCardDatabase(path, file, Access::kChange)) return failure;
+  // One batch: the cards counted are the cards deleted, and --all deletes
+  // every one of them or none.
+  RETURN_IF_ENGINE_FAILS("cannot delete from " + path, file.BatchBegin());
+  std::vector<FoundCard> cards;
+  if (auto failure = CardsOfId(file, path, id, false, cards)) return failure;
+  const std::string quoted_id = "\"" + TrimmedId(id) + "\"";
+  if (cards.empty()) return Failure{"no card with id " + quoted_id + " in " + path};
+  std::vector<int32_t> addresses;
+  if (line.all || cards.size() == 1) {
+    for (const FoundCard& card : cards)
+      addresses.push_back(card.address);
+  } else if (!line.nth) {
+    return Failure{"cannot delete from " + path + ": " + std::to_string(cards.size()) +
+                   " cards have the id " + quoted_id +
+                   "; --all deletes them all, --nth N the N-th as show numbers them"};
   }
+  if (line.nth) {
+    if (static_cast<std::size_t>(*line.nth) > cards.size()) {
+      return Failure{"cannot delete from " + path + ": --nth " + std::to_string(*line.nth) +
+                     ", but " + (cards.size() == 1 ? "1 card has" : Cards(cards.size()) + " have") +
+                     " the id " + quoted_id};
+    }
+    addresses = {cards[static_cast<std::size_t>(*line.nth - 1)].address};
+  }
+  int16_t status = DeleteAt(file, addresses);
   if (status != 0) {
-    Failure failure = EngineFailure(doing + path, status);
-    if (line.all && file.BatchRollBack() == 0) failure.message += "; no card was deleted";
+    Failure failure = EngineFailure("cannot delete a card from " + path, status);
+    if (file.BatchRollBack() == 0) failure.message += "; no card was deleted";
     return failure;
   }
-  if (line.all) RETURN_IF_ENGINE_FAILS("cannot delete from " + path, file.BatchCommit());
+  RETURN_IF_ENGINE_FAILS("cannot delete from " + path, file.BatchCommit());
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
-  if (deleted == 0) return Failure{"no card with id \"" + TrimmedId(id) + "\" in " + path};
-  out << "deleted " << deleted << (deleted == 1 ? " card\n" : " cards\n");
+  out << "deleted " << Cards(addresses.size()) << "\n";
   return std::nullopt;
 }
 
@@ -525,7 +532,7 @@ std::optional<Failure> Find(const CommandLine& line, std::ostream& out, std::ost
     return Failure{*reason, kExitUsage};
   }
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  if (auto failure = OpenCardDatabase(path, file, Access::kRead)) return failure;
   std::string found;
   std::size_t matches = 0;
   auto skipped = ForEachCard(file, path, err, [&](const app::CardRecord& card) {
@@ -559,7 +566,7 @@ std::optional<Failure> Print(const CommandLine& line, std::ostream& out, std::os
     if (auto failure = IdFromText(line.operands[n + 1], ids[n].id)) return failure;
   }
   CardFile file;
-  if (auto failure = OpenCardDatabase(path, file)) return failure;
+  if (auto failure = OpenCardDatabase(path, file, Access::kRead)) return failure;
   // With ids, one printout text for each; without, one for all the cards.
   std::vector<std::string> printouts(std::max<std::size_t>(ids.size(), 1));
   std::size_t cards = 0;
@@ -597,10 +604,11 @@ std::optional<Failure> Print(const CommandLine& line, std::ostream& out, std::os
 
 std::optional<Failure> Count(const CommandLine& line, std::ostream& out) {
   const std::string& path = line.operands[0];
-  DatabaseInfo info;
-  if (auto reason = isam::InspectDatabase(path, false, info)) return Failure{path + ": " + *reason};
+  const std::string doing = "cannot open " + path;
+  if (auto fault = DatabaseFileFault(path)) return Failure{doing + ": " + *fault};
+  if (auto failure = RollBackInterruptedChange(path, doing)) return failure;
   CardFile file;
-  RETURN_IF_ENGINE_FAILS("cannot open " + path, file.Open(path));
+  RETURN_IF_ENGINE_FAILS(doing, file.OpenReadOnly(path));
   const int32_t count = file.RecordCount();
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   out << count << "\n";
@@ -611,8 +619,11 @@ std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
   const std::string& path = line.operands[0];
   DatabaseInfo info;
   std::vector<std::string> problems;
+  if (auto fault = DatabaseFileFault(path)) {
+    return Failure{"cannot describe " + path + ": " + *fault, kExitUnreadable};
+  }
   if (auto reason = isam::InspectDatabase(path, true, info, &problems)) {
-    return Failure{path + ": " + *reason, kExitUnreadable};
+    return Failure{"cannot describe " + path + ": it " + *reason, kExitUnreadable};
   }
   std::ostringstream text;
   text << "file: " << path << "\n";
@@ -663,30 +674,35 @@ std::optional<Failure> Info(const CommandLine& line, std::ostream& out) {
 
 int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& path = line.operands[0];
-  DatabaseInfo info;
-  if (auto reason = isam::InspectDatabase(path, false, info)) {
-    PrintMessage(err, path + ": " + *reason);
+  if (auto fault = DatabaseFileFault(path)) {
+    PrintMessage(err, "cannot check " + path + ": " + *fault);
     return kExitUnreadable;
   }
   SignalGuard signals;
-  isam::LockAbortCheckSet([] { return AbortRequested(); });
+  InstallWaitCheck(line.lock_wait.value_or(-1));
   isam::IntegrityReport report;
   const int16_t status = isam::CheckDatabase(path, report);
-  isam::LockAbortCheckSet(nullptr);
+  isam::LockWaitCheckSet(nullptr);
   if (status == isam::kStatusLockWaitOver) {
-    PrintMessage(err, path + ": interrupted while waiting for the programs that change it");
-    return kExitInterrupted;
+    PrintMessage(
+        err, "cannot check " + path +
+                 (AbortRequested() ? ": interrupted while waiting for the programs that change it"
+                                   : ": the programs that change it did not let it go within the "
+                                     "lock wait"));
+    return AbortRequested() ? kExitInterrupted : kExitFailure;
   }
   if (status != 0) {
-    PrintMessage(err, path + ": cannot be checked: " + StatusText(status) +
+    PrintMessage(err, "cannot check " + path + ": " + StatusText(status) +
                           (report.findings.empty() ? "" : ": " + report.findings[0].text));
     return kExitUnreadable;
   }
   if (!report.Clean()) {
-    out << report.Text();
+    for (const isam::IntegrityFinding& finding : report.findings)
+      out << FindingInWords(finding) << "\n";
     if (report.truncated) out << "(more findings not shown)\n";
     PrintMessage(err, path + ": " + std::to_string(report.findings.size()) +
-                          (report.truncated ? " or more" : "") + " findings");
+                          (report.truncated ? " or more" : "") + " findings; " +
+                          AdviceFor(report, path));
     return kExitFailure;
   }
   out << path << ": clean: " << report.blockCount << " blocks, " << report.recordCount
@@ -704,10 +720,10 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     return kExitUsage;
   }
   if (line.help) {
-    out << UsageText();
+    out << (line.help_topic.empty() ? UsageText() : *CommandHelpText(line.help_topic));
     return 0;
   }
-  if (!line.operands.empty()) WarnOfNetworkFileSystem(line.operands[0], err);
+  WarnOfNetworkFileSystem(line.operands[0], err);
   if (line.command == "check") return Check(line, out, err);
   if (line.command == "info") {
     auto failure = Info(line, out);
@@ -730,9 +746,9 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
   }
   std::optional<Failure> failure;
   if (line.command == "create") {
-    failure = Create(line, out);
+    failure = Create(line);
   } else if (line.command == "add") {
-    failure = Add(line, in, out);
+    failure = Add(line, in, err);
   } else if (line.command == "import") {
     failure = Import(line, in, out, err);
   } else if (line.command == "export") {
@@ -749,6 +765,12 @@ int RunCardoraDb(const std::vector<std::string>& arguments, std::istream& in, st
     failure = Print(line, out, err);
   } else if (line.command == "count") {
     failure = Count(line, out);
+  } else if (line.command == "backup") {
+    failure = Backup(line, out);
+  } else if (line.command == "compact") {
+    failure = Compact(line, out);
+  } else if (line.command == "repair") {
+    failure = Repair(line, out);
   }
   if (!failure) return 0;
   // A command that says its answer by its exit status alone has no message.

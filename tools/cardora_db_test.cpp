@@ -30,78 +30,19 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cardora::tools::testing::ExpectOneLineMessage;
 using cardora::tools::testing::ReadFile;
 using cardora::tools::testing::Result;
+using cardora::tools::testing::Snapshot;
 using cardora::tools::testing::WriteFile;
 
-class CardoraDbTest : public ::testing::Test {
+class CardoraDbTest : public cardora::tools::testing::CardoraDbProgramTest {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/cardora-db-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-
-  // Starts the program with stdin from a file; outputs go to files. A file
-  // size limit (bytes) other than RLIM_INFINITY is set for it.
-  pid_t Start(const std::vector<std::string>& arguments, const std::string& input, int tag,
-              rlim_t file_limit = RLIM_INFINITY) {
-    const fs::path in = Path("in." + std::to_string(tag));
-    WriteFile(in, input);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (file_limit != RLIM_INFINITY) {
-        const struct rlimit limit = {file_limit, file_limit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      const int in_fd = ::open(in.c_str(), O_RDONLY);
-      const int out_fd =
-          ::open(Path("out." + std::to_string(tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err_fd =
-          ::open(Path("err." + std::to_string(tag)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(in_fd, 0);
-      ::dup2(out_fd, 1);
-      ::dup2(err_fd, 2);
-      for (int fd : {in_fd, out_fd, err_fd}) {
-        if (fd > 2) ::close(fd);
-      }
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(CARDORA_DB_PROGRAM));
-      for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(CARDORA_DB_PROGRAM, argv.data());
-      ::_exit(127);
-    }
-    return pid;
-  }
-
-  Result Finish(pid_t pid, int tag) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result result;
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(Path("out." + std::to_string(tag)));
-    result.err = ReadFile(Path("err." + std::to_string(tag)));
-    return result;
-  }
-
-  Result Run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return Finish(Start(arguments, input, 0), 0);
-  }
-
-  std::string Db() const { return Path("cards.dat").string(); }
   // The database as a second client of a network file system sees it (the
   // tests across two mounts of a volume); anywhere else Db() itself.
   std::string SecondClientDb() const {
     return cardora::platform::host::testing::SecondClientPath(Db());
   }
-
-  fs::path dir_;
 };
 
 // Whether process pid has path open for writing, asked until it has (true)
@@ -126,12 +67,6 @@ bool WaitUntilOpenForWriting(pid_t pid, const std::string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-// One line on standard error, and it names the program.
-void ExpectOneLineMessage(const Result& result) {
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_EQ(result.err.rfind("cardora-db: ", 0), 0u) << result.err;
 }
 
 struct TestCard {
@@ -340,14 +275,6 @@ TEST_F(CardoraDbTest, AddShowListAndDeleteWorkOnNormalisedIds) {
   EXPECT_EQ(Run({"check", Db()}).exit_status, 0);
 }
 
-// The file's bytes and its modification time.
-std::pair<std::string, int64_t> Snapshot(const std::string& path) {
-  struct stat status {};
-  ::stat(path.c_str(), &status);
-  return {ReadFile(path),
-          static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
 TEST_F(CardoraDbTest, CheckTellsCleanDamagedAndForeignFilesApartWithoutChangingThem) {
   using namespace cardora::isam;
   ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
@@ -458,8 +385,12 @@ TEST_F(CardoraDbTest, WrongArgumentsAndFilesGiveOneLineAndChangeNothing) {
       {{"create", Db()}, 1, "already exists"},
       {{"add", Db(), "x", "--picture", "\xE2\x82\xAC"}, 1, "--picture: the character U+20AC"},
       {{"add", Db(), "x", "--text", "ok\n\xE2\x82\xAC"}, 1, "--text: line 2: the character"},
-      {{"add", Db(), "x", "--text-file", Path("none.txt").string()}, 1, "cannot be opened"},
-      {{"import", Db(), Path("none.csv").string()}, 1, "cannot be opened"},
+      {{"add", Db(), "x", "--text-file", Path("none.txt").string()},
+       1,
+       "cannot read " + Path("none.txt").string() + ": No such file"},
+      {{"import", Db(), Path("none.csv").string()},
+       1,
+       "cannot read " + Path("none.csv").string() + ": No such file"},
       {{"export", Db(), Db() + ".csv", "--format", "csv"}, 0, ""},
       {{"export", Db(), Db(), "--format", "csv"}, 1, "is the database itself"},
       // Names and ids from the command line never break the message's line.

@@ -21,23 +21,34 @@ const std::vector<CommandShape>& Shapes() {
   static const std::vector<CommandShape> shapes = {
       {"create", 1, 1, "FILE", {}},
       {"add", 2, 2, "FILE ID", {"--picture", "--text", "--text-file"}},
-      {"import", 2, 2, "FILE INPUT", {"--format"}},
+      {"import", 2, 2, "FILE INPUT", {"--format", "--on-existing"}},
       {"export", 1, 2, "FILE [OUTPUT]", {"--format"}},
       {"list", 1, 1, "FILE", {}},
       {"show", 2, 2, "FILE ID", {"--near"}},
-      {"delete", 2, 2, "FILE ID", {"--all"}},
+      {"delete", 2, 2, "FILE ID", {"--all", "--nth"}},
       {"count", 1, 1, "FILE", {}},
       {"info", 1, 1, "FILE", {}},
       {"check", 1, 1, "FILE", {}},
       {"find", 2, kAnyNumber, "FILE TEXT...", {"--count"}},
       {"print", 1, kAnyNumber, "FILE [ID...]", {"--output"}},
+      {"backup", 2, 2, "FILE DEST", {}},
+      {"compact", 1, 1, "FILE", {}},
+      {"repair", 1, 1, "FILE", {"--output"}},
+      {"help", 0, 1, "[COMMAND]", {}},
   };
   return shapes;
 }
 
+const CommandShape* ShapeOf(const std::string& command) {
+  const auto shape = std::find_if(Shapes().begin(), Shapes().end(),
+                                  [&](const CommandShape& s) { return command == s.name; });
+  return shape == Shapes().end() ? nullptr : &*shape;
+}
+
 bool TakesValue(const std::string& option) {
   return option == "--picture" || option == "--text" || option == "--text-file" ||
-         option == "--format" || option == "--lock-wait" || option == "--output";
+         option == "--format" || option == "--lock-wait" || option == "--output" ||
+         option == "--nth" || option == "--on-existing";
 }
 
 bool IsKnownOption(const std::string& option) {
@@ -45,27 +56,75 @@ bool IsKnownOption(const std::string& option) {
          option == "--count";
 }
 
-}  // namespace
-
-std::string UsageText() {
-  return "usage: cardora-db COMMAND FILE [ARGUMENTS] [--lock-wait TICKS]\n"
-         "  create FILE                         a new, empty card database\n"
-         "  add FILE ID [--picture NAME] [--text TEXT | --text-file PATH]\n"
-         "  import FILE INPUT [--format csv|jsonl|vcard]   INPUT - is standard input\n"
-         "  export FILE [OUTPUT] [--format csv|jsonl|vcard] OUTPUT - or none is standard output\n"
-         "  list FILE                           id and picture of every card, in id order\n"
-         "  show FILE ID [--near]               one card (--near: the first at or after ID)\n"
-         "  delete FILE ID [--all]              the first card with that id, or all of them\n"
-         "  count FILE                          the number of cards\n"
-         "  info FILE                           header, fields, indexes and block usage\n"
-         "  check FILE                          integrity check: 0 clean, 1 findings, 2 "
-         "unreadable\n"
-         "  find FILE TEXT... [--count]         the cards that hold every word, any case\n"
-         "  print FILE [ID...] [--output PATH]  printouts of the cards (all: in id order)\n"
-         "                                      to the printer, or to PATH (- standard output)\n"
-         "--lock-wait TICKS: how long to wait for a lock another program holds\n"
-         "(18.2 ticks a second, 18..1572480); Ctrl+C ends a wait.\n";
+// A whole number in [low, high], or nullopt.
+std::optional<long> NumberIn(const std::string& text, long low, long high) {
+  errno = 0;
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || number < low || number > high) {
+    return std::nullopt;
+  }
+  return number;
 }
+
+// What is wrong with the number of operands of a command of that shape:
+// too few, or which ones are too many.
+std::optional<std::string> OperandCountFault(const CommandShape& shape,
+                                             const std::vector<std::string>& operands) {
+  if (operands.size() < shape.min_operands) {
+    return std::string(shape.name) + " needs " + shape.operands;
+  }
+  if (operands.size() <= shape.max_operands) return std::nullopt;
+  std::string extra;
+  for (std::size_t i = shape.max_operands; i < operands.size(); ++i)
+    extra += (extra.empty() ? "\"" : " \"") + operands[i] + "\"";
+  const bool one = operands.size() == shape.max_operands + 1;
+  return std::string(shape.name) + " takes " + shape.operands +
+         (one ? "; the argument " + extra + " is one too many"
+              : "; the arguments " + extra + " are too many");
+}
+
+// Takes the option's value into the line; the reason when it is not one.
+std::optional<std::string> TakeOption(const std::string& option,
+                                      const std::optional<std::string>& value, CommandLine& line) {
+  if (option == "--help") {
+    line.help = true;
+  } else if (option == "--picture") {
+    line.picture = value;
+  } else if (option == "--text") {
+    line.text = value;
+  } else if (option == "--text-file") {
+    line.text_file = value;
+  } else if (option == "--format") {
+    line.format = value;
+  } else if (option == "--near") {
+    line.near = true;
+  } else if (option == "--all") {
+    line.all = true;
+  } else if (option == "--count") {
+    line.count = true;
+  } else if (option == "--output") {
+    line.output = value;
+  } else if (option == "--nth") {
+    const auto nth = NumberIn(*value, 1, 32767);
+    if (!nth) return "--nth needs the number of a card, from 1, not \"" + *value + "\"";
+    line.nth = static_cast<int32_t>(*nth);
+  } else if (option == "--on-existing") {
+    if (*value != "add" && *value != "skip" && *value != "replace") {
+      return "--on-existing is add, skip or replace, not \"" + *value + "\"";
+    }
+    line.on_existing = value;
+  } else if (option == "--lock-wait") {
+    const auto ticks = NumberIn(*value, 0, 1572480);
+    if (!ticks) {
+      return "--lock-wait needs a number of ticks from 0 to 1572480, not \"" + *value + "\"";
+    }
+    line.lock_wait = static_cast<int32_t>(*ticks);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<std::string> ParseCommandLine(const std::vector<std::string>& arguments,
                                             CommandLine& line) {
@@ -75,6 +134,7 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& argu
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
+    if (!options_end && argument == "-h") argument = "--help";
     if (options_end || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
       positional.push_back(argument);
       continue;
@@ -101,56 +161,55 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& argu
       return "option " + argument + " is given twice";
     }
     seen_options.push_back(argument);
-    if (argument == "--help") {
-      line.help = true;
-    } else if (argument == "--picture") {
-      line.picture = value;
-    } else if (argument == "--text") {
-      line.text = value;
-    } else if (argument == "--text-file") {
-      line.text_file = value;
-    } else if (argument == "--format") {
-      line.format = value;
-    } else if (argument == "--near") {
-      line.near = true;
-    } else if (argument == "--all") {
-      line.all = true;
-    } else if (argument == "--count") {
-      line.count = true;
-    } else if (argument == "--output") {
-      line.output = value;
-    } else if (argument == "--lock-wait") {
-      errno = 0;
-      char* end = nullptr;
-      const long ticks = std::strtol(value->c_str(), &end, 10);
-      if (value->empty() || *end != '\0' || errno != 0 || ticks < 0 || ticks > 1572480) {
-        return "--lock-wait needs a number of ticks from 0 to 1572480, not \"" + *value + "\"";
-      }
-      line.lock_wait = static_cast<int32_t>(ticks);
-    }
+    if (auto reason = TakeOption(argument, value, line)) return reason;
   }
-  if (line.help) return std::nullopt;
+  if (!positional.empty()) {
+    line.command = positional.front();
+    line.operands.assign(positional.begin() + 1, positional.end());
+  }
+  if (line.command == "help" || (line.help && positional.empty())) {
+    // help [COMMAND], and --help alone: the usage, or one command's help.
+    if (auto fault = OperandCountFault(*ShapeOf("help"), line.operands)) return fault;
+    if (!line.operands.empty()) line.help_topic = line.operands.front();
+    if (!line.help_topic.empty() && ShapeOf(line.help_topic) == nullptr) {
+      return "no command \"" + line.help_topic + "\" to help with";
+    }
+    line.help = true;
+    line.command = "help";
+    line.operands.clear();
+    return std::nullopt;
+  }
   if (positional.empty()) return "no command given";
-  line.command = positional.front();
-  line.operands.assign(positional.begin() + 1, positional.end());
-  const auto shape = std::find_if(Shapes().begin(), Shapes().end(),
-                                  [&](const CommandShape& s) { return line.command == s.name; });
-  if (shape == Shapes().end()) return "unknown command \"" + line.command + "\"";
+  const CommandShape* shape = ShapeOf(line.command);
+  if (shape == nullptr) return "unknown command \"" + line.command + "\"";
+  if (line.help) {
+    // COMMAND --help: that command's help, whatever else the line holds.
+    line.help_topic = line.command;
+    line.command = "help";
+    line.operands.clear();
+    return std::nullopt;
+  }
   for (const std::string& option : seen_options) {
-    if (option == "--lock-wait" || option == "--help") continue;
+    if (option == "--lock-wait") continue;
     if (std::find(shape->options.begin(), shape->options.end(), option) == shape->options.end()) {
       return line.command + " takes no option " + option;
     }
   }
-  if (line.operands.size() < shape->min_operands || line.operands.size() > shape->max_operands) {
-    return std::string(line.command) + " needs " + shape->operands;
-  }
+  if (auto fault = OperandCountFault(*shape, line.operands)) return fault;
   if (line.text && line.text_file) return "add takes --text or --text-file, not both";
+  if (line.all && line.nth) return "delete takes --all or --nth, not both";
   if (line.format && line.format != "csv" && line.format != "jsonl" && line.format != "vcard") {
     return "--format is csv, jsonl or vcard, not \"" + *line.format + "\"";
   }
   if (line.operands[0].empty()) return "the database file name is empty";
   return std::nullopt;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandShape& shape : Shapes())
+    names.emplace_back(shape.name);
+  return names;
 }
 
 }  // namespace cardora::tools

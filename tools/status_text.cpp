@@ -80,6 +80,12 @@ const char* Meaning(int16_t status) {
       return "the rollback journal cannot be made beside the file: its directory must be writable";
     case kStatusHotJournal:
       return "a change to the file was interrupted and waits to be rolled back";
+    case kStatusReadOnly:
+      return "the file is open for reading only";
+    case kStatusFileInUse:
+      return "another program has the file open";
+    case kStatusCopyNotSound:
+      return "the new file does not check clean";
     case kStatusNoRecord:
       return "no current card, or an argument out of range";
     case kStatusSoftLockNotHeld:

@@ -28,6 +28,9 @@ TEST(StatusTextTest, SaysWhatStoppedTheChange) {
       {isam::kStatusKeyVanished,
        "the card is gone: another program deleted it, or its key is no longer in the index "
        "(status -38)"},
+      {isam::kStatusReadOnly, "the file is open for reading only (status -42)"},
+      {isam::kStatusFileInUse, "another program has the file open (status -43)"},
+      {isam::kStatusCopyNotSound, "the new file does not check clean (status -44)"},
       {-99, "engine error (status -99)"},
       {1234, "operating system error (status 1234)"},
   };
