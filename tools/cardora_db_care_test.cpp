@@ -81,6 +81,20 @@ class HeldRange {
 
 class CareTest : public cardora::tools::testing::CardoraDbProgramTest {
  protected:
+  // Runs the command until it waits, then presses Ctrl+C: it must end at
+  // once (within two seconds), with 130.
+  Result InterruptedWhileItWaits(const std::vector<std::string>& arguments, int tag) {
+    const pid_t pid = Start(arguments, "", tag);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "it did not wait";
+    const auto interrupted = Clock::now();
+    ::kill(pid, SIGINT);
+    const Result result = Finish(pid, tag);
+    EXPECT_EQ(result.exit_status, 130) << result.err;
+    EXPECT_LT(SecondsSince(interrupted), 2.0);
+    return result;
+  }
+
   // A new card file holding the cards.
   void MakeCards(const std::string& csv) {
     ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
@@ -164,14 +178,7 @@ TEST_F(CareTest, WaitsEndAfterTheLockWaitOrOnCtrlC) {
       EXPECT_LT(seconds, c.below);
     }
     // Without --lock-wait the wait for the header has no limit: Ctrl+C.
-    const pid_t pid = Start({"show", Db(), "held"}, "", 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "it did not wait";
-    const auto interrupted = Clock::now();
-    ::kill(pid, SIGINT);
-    const Result result = Finish(pid, 3);
-    EXPECT_EQ(result.exit_status, 130) << result.err;
-    EXPECT_LT(SecondsSince(interrupted), 2.0);
+    const Result result = InterruptedWhileItWaits({"show", Db(), "held"}, 3);
     EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
   }
   // A wait of its own length (a card's block, 10 seconds): Ctrl+C ends it
@@ -184,15 +191,7 @@ TEST_F(CareTest, WaitsEndAfterTheLockWaitOrOnCtrlC) {
   HeldRange block(Db(), static_cast<off_t>(at / info.block_size * info.block_size),
                   info.block_size);
   ASSERT_TRUE(block.held());
-  const pid_t pid = Start({"show", Db(), "held"}, "", 4);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "it did not wait";
-  const auto interrupted = Clock::now();
-  ::kill(pid, SIGINT);
-  const Result result = Finish(pid, 4);
-  EXPECT_EQ(result.exit_status, 130) << result.err;
-  EXPECT_LT(SecondsSince(interrupted), 2.0);
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(InterruptedWhileItWaits({"show", Db(), "held"}, 4).out, "");
 }
 
 // backup while four programs add and delete cards: every copy checks clean
@@ -526,21 +525,9 @@ TEST_F(CareTest, AFullDiskLeavesNoHalfMadeFileBehind) {
   WriteFile(Path("in.csv"), Csv(cards));
   ASSERT_EQ(Run({"import", Db(), Path("in.csv").string()}).exit_status, 0);
   const fs::path small = Path("small");
-  fs::create_directories(small);
-  const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") == 0;
-  struct Unmount {
-    bool mounted;
-    std::string path;
-    ~Unmount() {
-      if (mounted) ::umount(path.c_str());
-    }
-  } unmount{mounted, small.string()};
-  if (mounted) {
-    std::ofstream filler(small / "filler", std::ios::binary);
-    const std::string chunk(4096, 'f');
-    while (filler.write(chunk.data(), chunk.size())) {
-    }
-  }
+  const cardora::tools::testing::SmallFileSystem file_system(small, "1m");
+  const bool mounted = file_system.mounted();
+  if (mounted) file_system.Fill();
   const rlim_t limit = mounted ? RLIM_INFINITY : 1000;
   const std::string db = (small / "new.dat").string();
   const std::string output = (small / "cards.csv").string();
@@ -557,7 +544,7 @@ TEST_F(CareTest, AFullDiskLeavesNoHalfMadeFileBehind) {
   for (const auto& entry : fs::directory_iterator(small))
     entries += entry.path().filename() != "filler";
   EXPECT_EQ(entries, 0) << "a half-made file was left behind";
-  if (mounted) fs::remove(small / "filler");
+  if (mounted) fs::remove(file_system.Filler());
   EXPECT_EQ(Run({"create", db}).exit_status, 0);
   EXPECT_EQ(Run({"export", Db(), output}).exit_status, 0);
   EXPECT_EQ(ReadFile(output).rfind("id,picture,text\r\nF0,,", 0), 0u);

@@ -721,27 +721,15 @@ TEST_F(CardoraDbTest, AnImportOrADeleteAllKilledAtAnyMomentIsAllOrNothing) {
 // changes go through once there is room.
 TEST_F(CardoraDbTest, AFullDiskRollsTheImportBackAndLaterOnesGoThrough) {
   const fs::path small = Path("small");
-  fs::create_directories(small);
-  const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=3m") == 0;
-  struct Unmount {
-    bool mounted;
-    std::string path;
-    ~Unmount() {
-      if (mounted) ::umount(path.c_str());
-    }
-  } unmount{mounted, small.string()};
+  const cardora::tools::testing::SmallFileSystem file_system(small, "3m");
+  const bool mounted = file_system.mounted();
   const std::string db = (small / "cards.dat").string();
   ASSERT_EQ(Run({"create", db}).exit_status, 0);
   WriteFile(Path("first.csv"), GeneratedCsv(200, "F", false));
   ASSERT_EQ(Run({"import", db, Path("first.csv").string()}).exit_status, 0);
   const auto size = fs::file_size(db);
   // More than the room left: a filler takes all but a little of it.
-  if (mounted) {
-    std::ofstream filler(small / "filler", std::ios::binary);
-    const std::string chunk(4096, 'f');
-    while (filler.write(chunk.data(), chunk.size())) {
-    }
-  }
+  if (mounted) file_system.Fill();
   WriteFile(Path("big.csv"), GeneratedCsv(3000, "G", false));
   const rlim_t limit = mounted ? RLIM_INFINITY : static_cast<rlim_t>(size + 200 * 1536);
   Result full = Finish(Start({"import", db, Path("big.csv").string()}, "", 2, limit), 2);
@@ -753,7 +741,7 @@ TEST_F(CardoraDbTest, AFullDiskRollsTheImportBackAndLaterOnesGoThrough) {
   Result check = Run({"check", db});
   EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
   // With room again, the same import goes through.
-  if (mounted) fs::remove(small / "filler");
+  if (mounted) fs::remove(file_system.Filler());
   EXPECT_EQ(Run({"import", db, Path("big.csv").string()}).exit_status, 0);
   EXPECT_EQ(CountOf(Run({"count", db}).out), 3200);
   EXPECT_EQ(Run({"check", db}).exit_status, 0);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +70,35 @@ class TemporaryDirectoryTest : public ::testing::Test {
   std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
 
   std::filesystem::path dir_;
+};
+
+// A small file system of its own at path for as long as it lives (a tmpfs
+// of size, e.g. "1m"), when this test may mount one: mounted() says. Fill
+// takes all its room but a little.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& path, const std::string& size) : path_(path) {
+    std::filesystem::create_directories(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(path_.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  std::filesystem::path Filler() const { return path_ / "filler"; }
+  void Fill() const {
+    std::ofstream filler(Filler(), std::ios::binary);
+    const std::string chunk(4096, 'f');
+    while (filler.write(chunk.data(), chunk.size())) {
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
 };
 
 // Runs the program cardora-db the way users and scripts run it: standard
