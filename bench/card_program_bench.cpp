@@ -84,7 +84,7 @@ double CpuSecondsOf(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using cardora::platform::testing::RunTool;
+  using cardora::platform::testing::WaitForMappedWindow;
   using cardora::platform::testing::XServer;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 5.0;
@@ -116,11 +116,8 @@ int main(int argc, char** argv) {
   const pid_t pid =
       Start(directory, {"CARDORA_DISPLAY=window", "DISPLAY=" + display, "CARDORA_SCALE=1",
                         "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"});
-  std::string found;
-  if (!RunTool("env DISPLAY=" + display + " xdotool search --sync --pid " + std::to_string(pid),
-               &found)) {
+  if (WaitForMappedWindow(display, "--pid " + std::to_string(pid)).empty())
     std::fprintf(stderr, "the window did not appear (xdotool is needed)\n");
-  }
   // Settled in the id field, its cursor blinking.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const double cpu_before = CpuSecondsOf(pid);

@@ -30,8 +30,11 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace cardora::platform {
 namespace {
 
+using testing::kXTestDeadline;
 using testing::OnPath;
 using testing::RunTool;
+using testing::WaitForMappedWindow;
+using testing::WaitUntil;
 using testing::XServer;
 
 struct Ppm {
@@ -103,21 +106,17 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   char dir_pattern[] = "/tmp/cardora_window_XXXXXX";
   ASSERT_NE(mkdtemp(dir_pattern), nullptr);
   std::string dir = dir_pattern;
-  std::string id;
-  ASSERT_TRUE(RunTool("xdotool search --sync --name '^Cardora$'", &id)) << "window not found";
-  id = id.substr(0, id.find('\n'));
-  ASSERT_FALSE(id.empty());
+  const std::string id = WaitForMappedWindow(server.Name(), "--name '^Cardora$'");
+  ASSERT_FALSE(id.empty()) << "window not found";
 
   std::string capture = dir + "/window.ppm";
-  bool captured = false;
   Ppm ppm;
-  for (int attempt = 0; attempt < 10 && !captured; ++attempt) {
+  bool captured = WaitUntil([&] {
     PumpFor(*display, 100);
     display->Present();
-    captured = RunTool("import -window " + id + " -depth 8 ppm:" + capture) &&
-               ReadPpm(capture, ppm) && ppm.width == 1280 && ppm.height == 960 &&
-               ppm.At(20, 20)[0] == 255;
-  }
+    return RunTool("import -window " + id + " -depth 8 ppm:" + capture) && ReadPpm(capture, ppm) &&
+           ppm.width == 1280 && ppm.height == 960 && ppm.At(20, 20)[0] == 255;
+  });
   ASSERT_TRUE(captured) << "window " << ppm.width << "x" << ppm.height;
   auto expect_rgb = [&](int x, int y, int r, int g, int b) {
     const uint8_t* p = ppm.At(x, y);
@@ -136,13 +135,12 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
 
   // A later frame shows only its changed rows; the rest of the window stays.
   display->Graphics().FilledBox(300, 200, 309, 203, 4);
-  captured = false;
-  for (int attempt = 0; attempt < 10 && !captured; ++attempt) {
+  captured = WaitUntil([&] {
     PumpFor(*display, 100);
     display->Present();
-    captured = RunTool("import -window " + id + " -depth 8 ppm:" + capture) &&
-               ReadPpm(capture, ppm) && ppm.width == 1280 && ppm.At(610, 402)[0] == 255;
-  }
+    return RunTool("import -window " + id + " -depth 8 ppm:" + capture) && ReadPpm(capture, ppm) &&
+           ppm.width == 1280 && ppm.At(610, 402)[0] == 255;
+  });
   ASSERT_TRUE(captured) << "the change did not show";
   expect_rgb(600, 400, 255, 0, 0);
   expect_rgb(619, 407, 255, 0, 0);
@@ -154,7 +152,7 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   ASSERT_TRUE(RunTool("xdotool windowfocus --sync " + id));
   ASSERT_TRUE(RunTool("xdotool key --delay 30 F1 ctrl+c alt+x a shift+Tab Left e"));
   std::vector<int> codes;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + kXTestDeadline;
   while (codes.size() < 7 && std::chrono::steady_clock::now() < deadline) {
     if (int code = display->Keyboard().ReadCode(); code != 0) codes.push_back(code);
   }
@@ -162,7 +160,7 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
 
   ASSERT_TRUE(RunTool("xdotool key alt"));
   bool alone = false;
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  deadline = std::chrono::steady_clock::now() + kXTestDeadline;
   while (!alone && std::chrono::steady_clock::now() < deadline)
     alone = display->Keyboard().TakeAltAlone();
   EXPECT_TRUE(alone) << "Alt pressed and released alone";
@@ -172,7 +170,7 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   display->Mouse().Reset();
   ASSERT_TRUE(RunTool("xdotool mousemove --window " + id + " 201 101"));
   MouseStatus state{};
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  deadline = std::chrono::steady_clock::now() + kXTestDeadline;
   while (std::chrono::steady_clock::now() < deadline && (state.x != 100 || state.y != 50)) {
     state = display->Mouse().State();
   }

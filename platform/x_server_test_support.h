@@ -1,6 +1,11 @@
 // A private X server (Xvfb) for tests of real windows, and the command-line
 // tools they drive it with (xdotool, import). The server takes a display
 // number of its own choosing, so that several test suites may run at once.
+//
+// The programs under test run beside many others on a loaded machine, and
+// each step of theirs may take seconds: a test waits for the condition it
+// needs (a window mapped, a screen shown, a file written) with a generous
+// deadline, never for a fixed time.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace cardora::platform::testing {
 
@@ -21,10 +27,24 @@ inline bool OnPath(const char* program) {
   return std::system(command.c_str()) == 0;
 }
 
+// How long a test waits for a condition before it gives up.
+inline constexpr std::chrono::seconds kXTestDeadline{60};
+
+// Waits until `done` holds, at most `limit`; false when it never did.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit = kXTestDeadline) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // Runs a command (through the shell: the test's own fixed text) with a time
 // limit; true when it succeeded, with its standard output.
 inline bool RunTool(const std::string& command, std::string* output = nullptr) {
-  std::string full = "timeout 20 " + command;
+  std::string full = "timeout " + std::to_string(kXTestDeadline.count()) + " " + command;
   FILE* pipe = popen(full.c_str(), "r");
   if (pipe == nullptr) return false;
   std::string out;
@@ -35,6 +55,28 @@ inline bool RunTool(const std::string& command, std::string* output = nullptr) {
   int status = pclose(pipe);
   if (output != nullptr) *output = out;
   return status == 0;
+}
+
+// The first window on the display (":N") that xdotool finds with the
+// criteria ("--pid 123", "--name '^Cardora$'") once it is mapped, as a
+// decimal id; empty when none was mapped in time. A window is found by its
+// name or its process as soon as it is made, but only a mapped one takes the
+// focus and shows what is drawn.
+inline std::string WaitForMappedWindow(const std::string& display, const std::string& criteria) {
+  std::string found;
+  if (!RunTool("env DISPLAY=" + display + " xdotool search --sync --onlyvisible " + criteria,
+               &found)) {
+    return {};
+  }
+  return found.substr(0, found.find('\n'));
+}
+
+// The window's pixels as a PNG file (ImageMagick's import); false when it
+// could not be taken.
+inline bool CaptureWindow(const std::string& display, const std::string& window,
+                          const std::string& path) {
+  return RunTool("env DISPLAY=" + display + " import -window " + window + " -depth 8 png:'" + path +
+                 "'");
 }
 
 class XServer {
@@ -62,7 +104,7 @@ class XServer {
     }
     close(fds[1]);
     std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + kXTestDeadline;
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       pollfd p{fds[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;

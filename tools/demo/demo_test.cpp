@@ -2,11 +2,12 @@
 // a user would drive it, and the screenshots its tour takes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -144,12 +145,35 @@ TEST_F(Demo, AltXTheExitEntryAndACloseRequestEndIt) {
   }
 }
 
+// Each key goes out once the window shows what the one before led to: a
+// window that opens empties the keyboard queue, so keys sent ahead of a slow
+// demo would be lost. What the window should show is what the demo draws
+// headless after the same keys.
 TEST_F(Demo, RunsInARealWindowWorkedWithKeys) {
+  using platform::testing::CaptureWindow;
   using platform::testing::OnPath;
   using platform::testing::RunTool;
+  using platform::testing::WaitForMappedWindow;
+  using platform::testing::WaitUntil;
   for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
   }
+  // The Buttons window open and closed again, headless; its title bar lies
+  // in y 125-145, x 96-535 (away from the pointer).
+  ASSERT_EQ(RunText("key c\nkey b\nshot open.png\nkey Esc\nshot closed.png\nkey Alt+X\n"), 0)
+      << Output();
+  Png buttons_open, buttons_closed;
+  ASSERT_TRUE(ReadPng(dir_ / "open.png", buttons_open));
+  ASSERT_TRUE(ReadPng(dir_ / "closed.png", buttons_closed));
+  const auto same_title_bar = [](const Png& a, const Png& b) {
+    if (a.width != 640 || a.height != 480 || b.width != 640 || b.height != 480) return false;
+    for (int y = 125; y <= 145; ++y) {
+      if (!std::equal(a.At(96, y), a.At(536, y), b.At(96, y))) return false;
+    }
+    return true;
+  };
+  ASSERT_FALSE(same_title_bar(buttons_open, buttons_closed));
+
   platform::testing::XServer server;
   const std::string why = server.Start("1024x768x24");
   if (!why.empty()) GTEST_SKIP() << "cannot start an X server: " << why;
@@ -171,36 +195,52 @@ TEST_F(Demo, RunsInARealWindowWorkedWithKeys) {
     execl(CARDORA_DEMO_PROGRAM, CARDORA_DEMO_PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::string id;
-  ASSERT_TRUE(RunTool("xdotool search --sync --name '^Cardora'", &id)) << "window not found";
-  id = id.substr(0, id.find('\n'));
+  // A demo the test stopped waiting for ends with it.
+  struct Reaper {
+    pid_t pid;
+    int status = -1;
+    bool ended = false;
+    bool Ended() {
+      ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+      return ended;
+    }
+    ~Reaper() {
+      if (!Ended()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } demo{pid};
+  const std::string id = WaitForMappedWindow(server.Name(), "--name '^Cardora'");
+  ASSERT_FALSE(id.empty()) << "window not found";
   ASSERT_TRUE(RunTool("xdotool windowfocus --sync " + id));
+  const std::string shot = (dir_ / "window.png").string();
+  const auto shows = [&](const auto& condition) {
+    return WaitUntil([&] {
+      Png png;
+      return CaptureWindow(server.Name(), id, shot) && ReadPng(shot, png) && condition(png);
+    });
+  };
 
   // c opens the Controls menu: its first entry, highlighted, is black from
   // x 64 to 183 in the row from y 44.
   ASSERT_TRUE(RunTool("xdotool key c"));
-  const std::string shot = (dir_ / "window.png").string();
-  Png png;
-  bool open = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!open && std::chrono::steady_clock::now() < deadline) {
-    open = RunTool("import -window " + id + " -depth 8 png:" + shot) && ReadPng(shot, png) &&
-           png.width == 640 && png.height == 480 && png.At(100, 50)[0] == 0 &&
+  EXPECT_TRUE(shows([](const Png& png) {
+    return png.width == 640 && png.height == 480 && png.At(100, 50)[0] == 0 &&
            png.At(100, 50)[1] == 0 && png.At(100, 50)[2] == 0;
-  }
-  EXPECT_TRUE(open) << "the menu did not open";
+  })) << "the menu did not open";
 
   // b opens the Buttons window, Esc closes it, Alt+X ends the demo.
-  ASSERT_TRUE(RunTool("xdotool key --delay 200 b Escape alt+x"));
-  int status = -1;
-  for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-    usleep(50000);
-  if (status == -1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "the demo did not end on Alt+X";
-  } else {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+  ASSERT_TRUE(RunTool("xdotool key b"));
+  ASSERT_TRUE(shows([&](const Png& png) { return same_title_bar(png, buttons_open); }))
+      << "the Buttons window did not open";
+  ASSERT_TRUE(RunTool("xdotool key Escape"));
+  ASSERT_TRUE(shows([&](const Png& png) { return same_title_bar(png, buttons_closed); }))
+      << "the Buttons window did not close";
+  ASSERT_TRUE(RunTool("xdotool key alt+x"));
+  EXPECT_TRUE(WaitUntil([&] { return demo.Ended(); })) << "the demo did not end on Alt+X";
+  if (demo.ended) {
+    EXPECT_TRUE(WIFEXITED(demo.status) && WEXITSTATUS(demo.status) == 0) << Output();
   }
 }
 
