@@ -1,10 +1,15 @@
 // The card program end to end: the real program as a child process, each run
 // in an empty directory of its own, driven by a headless script; the database
 // it leaves is read back through the engine and its screen through the shots
-// the script takes.
+// the script takes. cardora-db works on the same files where the two meet:
+// its printout, and the pictures of the contacts it imports.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
@@ -89,6 +94,22 @@ class CountTextReference {
     return {platform::EightBitFromSixBit(entry.red), platform::EightBitFromSixBit(entry.green),
             platform::EightBitFromSixBit(entry.blue)};
   }
+  // The palette colour nearest to an RGB colour, as a shot shows it.
+  std::array<uint8_t, 3> NearestRgb(std::array<uint8_t, 3> colour) const {
+    std::array<uint8_t, 3> nearest{};
+    int best = -1;
+    for (int n = 0; n < 16; ++n) {
+      const std::array<uint8_t, 3> rgb = Rgb(n);
+      int distance = 0;
+      for (int c = 0; c < 3; ++c)
+        distance += (rgb[c] - colour[c]) * (rgb[c] - colour[c]);
+      if (best < 0 || distance < best) {
+        best = distance;
+        nearest = rgb;
+      }
+    }
+    return nearest;
+  }
   // The text's cells as RGB, 20 characters wide.
   std::vector<uint8_t> Text(int32_t count) {
     display_->Graphics().Clear(kCardWindowColour);
@@ -116,6 +137,39 @@ std::vector<uint8_t> CountTextIn(const Png& shot) {
     cells.insert(cells.end(), start, start + 160 * 3);
   }
   return cells;
+}
+
+// Runs cardora-db with the arguments (the test's own text, quoted where it
+// must be); its exit status, and what it wrote in `output`.
+int RunCardoraDb(const std::string& arguments, const std::filesystem::path& output) {
+  const std::string command =
+      std::string(CARDORA_DB_PROGRAM) + " " + arguments + " >'" + output.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
+    uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+      group = group << 8 | (i < n ? static_cast<uint8_t>(bytes[at + i]) : 0u);
+    for (std::size_t i = 0; i < 4; ++i)
+      text += i <= n ? kDigits[group >> (18 - 6 * i) & 63] : '=';
+  }
+  return text;
+}
+
+// A vCard line folded as RFC 6350 asks: at most 75 octets, each further
+// part on a line that starts with a blank.
+std::string FoldedLine(const std::string& line) {
+  std::string folded = line.substr(0, 75);
+  for (std::size_t at = 75; at < line.size(); at += 74)
+    folded += "\r\n " + line.substr(at, 74);
+  return folded + "\r\n";
 }
 
 class CardProgramTest : public ::testing::Test {
@@ -602,6 +656,104 @@ TEST_F(CardProgramTest, TwoCopiesAtOnceKeepEveryCardAndFindEachOthers) {
               Printout({id, kCoverPicture, {text(other, 7)}}));
   }
   ExpectClosedCleanly(first.Database());
+}
+
+// The printout that cardora-db makes of every card is the card program's
+// printouts of the cards one after the other: each card looked up by its id
+// in the program and printed with PRINT. The cards were added out of id
+// order, and have blank lines between text, before it, in all 21 lines or
+// in none.
+TEST_F(CardProgramTest, TheToolsPrintoutOfAllCardsIsTheProgramsPrintoutOfEach) {
+  std::vector<std::string> full;
+  for (int n = 1; n <= static_cast<int>(kCardLineCount); ++n)
+    full.push_back("line " + std::to_string(n) + std::string(25, n % 2 ? '.' : '#'));
+  MakeCardDatabase(run_.Database(),
+                   {{"DAVIS", "", {"", "", "Dan Davis"}},
+                    {"ADAMS", "", {"Ann Adams", "", "", "3 Mill Lane", "", "Leeds"}},
+                    {"CROSS", "", full},
+                    {"BLANK", "", {}}});
+  std::string script;
+  for (const char* id : {"adams", "blank", "cross", "davis"})
+    script += kClickIdField + "type " + id + "\nkey Enter\n" + ClickButton(kFocusPrint);
+  const ProgramResult result = run_.Run(script, PrinterEnvironment());
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  const std::string printed = Printed();
+  ASSERT_FALSE(printed.empty());
+
+  const auto tool_printout = run_.File("tool.txt");
+  EXPECT_EQ(RunCardoraDb("print '" + run_.Database().string() + "' --output '" +
+                             tool_printout.string() + "'",
+                         run_.File("tool.out")),
+            0)
+      << ReadWholeFile(run_.File("tool.out"));
+  EXPECT_EQ(ReadWholeFile(tool_printout), printed);
+  ExpectClosedCleanly(run_.Database());
+}
+
+// A contact's JPEG photo, imported from a vCard, shows on the card screen in
+// its own colours: a photo of four flat stripes (red, green, blue, yellow,
+// each a colour of the palette), twice the height of the picture box and
+// halved to fit it with its shape kept, shows each stripe flat in its
+// palette colour. The stripes' edges lie on the JPEG's blocks of 8 pixels
+// and the colours are kept at full resolution, so that the decoded photo is
+// flat up to each edge (a blurred edge would be a mixture of colours, which
+// dithering rightly shows as a pattern).
+TEST_F(CardProgramTest, AJpegPhotoOfAnImportedVCardShowsInItsColours) {
+  constexpr const char* kConvert = "/usr/bin/convert";
+  ASSERT_EQ(::access(kConvert, X_OK), 0) << kConvert << " is missing: run scripts/setup.sh";
+  const std::array<const char*, 4> names = {"#FF0000", "#00FF00", "#0000FF", "#FFFF00"};
+  const std::array<std::array<uint8_t, 3>, 4> stripes = {
+      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}};
+  constexpr int kStripeWidth = 72;  // in the photo; 36 on the screen
+  std::string draw;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const int x = kStripeWidth * static_cast<int>(n);
+    draw += std::string(" -fill '") + names[n] + "' -draw 'rectangle " + std::to_string(x) + ",0 " +
+            std::to_string(x + kStripeWidth - 1) + ",359'";
+  }
+  const auto photo = run_.File("photo.jpg");
+  ASSERT_EQ(std::system((std::string(kConvert) + " -size 288x360 xc:black" + draw +
+                         " -quality 95 -sampling-factor 1x1 '" + photo.string() + "'")
+                            .c_str()),
+            0);
+  const std::string jpeg = ReadWholeFile(photo);
+  ASSERT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF") << "a JPEG file";
+  WriteWholeFile(run_.File("book.vcf"),
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Green;Rita;;;\r\nFN:Rita Green\r\n" +
+                     FoldedLine("PHOTO;ENCODING=b;TYPE=JPEG:" + Base64(jpeg)) + "END:VCARD\r\n");
+  MakeCardDatabase(run_.Database(), {});
+  const auto imported = run_.File("import.out");
+  ASSERT_EQ(RunCardoraDb("import '" + run_.Database().string() + "' '" +
+                             run_.File("book.vcf").string() + "'",
+                         imported),
+            0)
+      << ReadWholeFile(imported);
+  ASSERT_EQ(testing::CardsInIdOrder(run_.Database()).size(), 1u);
+
+  const ProgramResult result =
+      run_.Run("type green\nkey Enter\n" + std::string(kMouseAside) + TakeShot("photo.png"));
+  EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+  const Png shot = Shot("photo.png");
+  ASSERT_EQ(shot.width, 640);
+  // From the box's top left corner: 144 x 180 pixels, the stripes 36 wide.
+  const int left = kWindow.Left + kPictureLeft;
+  const int top = kWindow.Top + kPictureTop;
+  const int width = kStripeWidth / 2;
+  for (std::size_t n = 0; n < stripes.size(); ++n) {
+    const std::array<uint8_t, 3> wanted = reference_.NearestRgb(stripes[n]);
+    int differ = 0;
+    for (int y = top; y < top + 180; ++y) {
+      for (int x = left + width * static_cast<int>(n); x < left + width * static_cast<int>(n + 1);
+           ++x) {
+        if (!std::equal(wanted.begin(), wanted.end(), shot.At(x, y))) ++differ;
+      }
+    }
+    EXPECT_EQ(differ, 0) << "stripe " << n << " (" << names[n] << "): pixels not in "
+                         << int{wanted[0]} << "," << int{wanted[1]} << "," << int{wanted[2]};
+  }
+  for (int y : {top, top + 90, top + 179})
+    EXPECT_TRUE(ShowsColour(shot, left + 4 * width, y, kCardWindowColour)) << "beside the photo";
+  EXPECT_TRUE(ShowsColour(shot, left, top + 180, kCardWindowColour)) << "below the photo";
 }
 
 }  // namespace
