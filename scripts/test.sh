@@ -18,15 +18,22 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite() {
   local dir="$1"
   shift
+  rm -f "$dir/ctest-network.log"
   cmake -S . -B "$dir" -DCARDORA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --timeout 900) | tee "$dir/ctest.log"
+  (cd "$dir" && ctest -j "$jobs" --timeout 900 -LE network) | tee "$dir/ctest.log"
+  # The tests across two mounts of a network file system start their own
+  # daemons and many programs; they run after the others, on a quiet machine.
+  if (cd "$dir" && ctest -N -L network | grep -q 'Total Tests: [1-9]'); then
+    (cd "$dir" && ctest --timeout 900 -L network) | tee "$dir/ctest-network.log"
+  fi
 }
 
 # Adds up what both suites ran, from ctest's own closing lines.
 summarise() {
   local passed=0 failed=0 total f
   for log in "$@"; do
+    [ -e "$log" ] || continue
     read -r f total < <(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
     failed=$((failed + f))
     passed=$((passed + total - f))
@@ -52,4 +59,4 @@ for extra in scripts/test.d/*.sh; do
   bash "$extra"
 done
 
-summarise build/test/ctest.log build/sanitize/ctest.log
+summarise build/test/ctest.log build/test/ctest-network.log build/sanitize/ctest.log build/sanitize/ctest-network.log
