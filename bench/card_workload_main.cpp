@@ -39,6 +39,7 @@ const char* const kOperationNames[kOperations] = {"add", "look up", "walk", "rew
 
 struct Timings {
   double seconds[kOperations] = {};
+  int64_t calls[kOperations] = {};  // system calls of the file services (the engine only)
   int64_t size_after_add = 0;
   int64_t size_at_end = 0;
 };
@@ -90,6 +91,17 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// One operation's time and system calls, from its start.
+struct Stopwatch {
+  Clock::time_point start = Clock::now();
+  int64_t calls = cardora::isam::IsamSystemCallCount();
+
+  void Into(Timings& timings, int op) const {
+    timings.seconds[op] = Seconds(start);
+    timings.calls[op] = cardora::isam::IsamSystemCallCount() - calls;
+  }
+};
+
 void FillRecord(CardRecord& record, const Card& card) {
   Fill(record.id, sizeof record.id, card.id);
   Fill(record.picture, sizeof record.picture, card.picture);
@@ -105,15 +117,15 @@ Timings RunEngine(const std::vector<Card>& cards, const std::string& path, int16
   Check("select index", file.SelectIdIndex(true));
   CardRecord record;
 
-  auto start = Clock::now();
+  Stopwatch watch;
   for (const Card& card : cards) {
     FillRecord(record, card);
     Check("add", file.Add(record));
   }
-  timings.seconds[0] = Seconds(start);
+  watch.Into(timings, 0);
   timings.size_after_add = FileSize(path);
 
-  start = Clock::now();
+  watch = Stopwatch();
   for (const Card& card : cards) {
     char id[cardora::app::kCardIdLength];
     Fill(id, sizeof id, card.id);
@@ -121,26 +133,26 @@ Timings RunEngine(const std::vector<Card>& cards, const std::string& path, int16
     if (!file.OnCard()) Fail("find: a card is missing", 0);
     Check("read", file.Read(record));
   }
-  timings.seconds[1] = Seconds(start);
+  watch.Into(timings, 1);
 
-  start = Clock::now();
+  watch = Stopwatch();
   int64_t walked = 0;
   for (Check("first", file.First()); file.OnCard(); Check("next", file.Next())) {
     Check("read", file.Read(record));
     ++walked;
   }
-  timings.seconds[2] = Seconds(start);
+  watch.Into(timings, 2);
   if (walked != static_cast<int64_t>(cards.size())) Fail("walk: wrong number of cards", 0);
 
-  start = Clock::now();
+  watch = Stopwatch();
   for (Check("first", file.First()); file.OnCard(); Check("next", file.Next())) {
     Check("read", file.Read(record));
     record.info[0] = record.info[0] == 'L' ? 'l' : 'L';
     Check("update", file.Update(record));
   }
-  timings.seconds[3] = Seconds(start);
+  watch.Into(timings, 3);
 
-  start = Clock::now();
+  watch = Stopwatch();
   for (const Card& card : cards) {
     char id[cardora::app::kCardIdLength];
     Fill(id, sizeof id, card.id);
@@ -148,7 +160,7 @@ Timings RunEngine(const std::vector<Card>& cards, const std::string& path, int16
     if (!file.OnCard()) Fail("delete: a card is missing", 0);
     Check("delete", file.Delete());
   }
-  timings.seconds[4] = Seconds(start);
+  watch.Into(timings, 4);
   Check("close", file.Close());
   timings.size_at_end = FileSize(path);
   return timings;
@@ -283,6 +295,7 @@ int main(int argc, char** argv) {
   std::printf("card workload: microseconds per card; ratio = engine / SQLite\n");
   std::printf("full: engine CARDORA_SYNC=full, SQLite synchronous=FULL (every change forced)\n");
   std::printf("off:  engine CARDORA_SYNC=off,  SQLite synchronous=OFF (nothing forced)\n");
+  std::printf("calls: the engine's system calls per card (counted in its file services)\n");
   const char* const files[] = {"/engine-full.dat", "/full.sqlite", "/engine-off.dat",
                                "/off.sqlite"};
   for (int n : sizes) {
@@ -292,15 +305,18 @@ int main(int argc, char** argv) {
     const Timings engine_off = RunEngine(cards, dir + files[2], kDurabilityOff);
     const Timings off = RunSqlite(cards, dir + files[3], "OFF");
     std::printf("\nN = %d\n", n);
-    std::printf("%-10s %12s %12s %7s %12s %12s %7s\n", "operation", "engine full", "SQLite FULL",
-                "ratio", "engine off", "SQLite OFF", "ratio");
+    std::printf("%-10s %12s %12s %7s %12s %12s %7s %11s %10s\n", "operation", "engine full",
+                "SQLite FULL", "ratio", "engine off", "SQLite OFF", "ratio", "calls full",
+                "calls off");
     for (int op = 0; op < kOperations; ++op) {
       const double ef = engine_full.seconds[op] * 1e6 / n;
       const double f = full.seconds[op] * 1e6 / n;
       const double eo = engine_off.seconds[op] * 1e6 / n;
       const double o = off.seconds[op] * 1e6 / n;
-      std::printf("%-10s %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f\n", kOperationNames[op], ef, f,
-                  f > 0 ? ef / f : 0.0, eo, o, o > 0 ? eo / o : 0.0);
+      std::printf("%-10s %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f %11.1f %10.1f\n",
+                  kOperationNames[op], ef, f, f > 0 ? ef / f : 0.0, eo, o, o > 0 ? eo / o : 0.0,
+                  static_cast<double>(engine_full.calls[op]) / n,
+                  static_cast<double>(engine_off.calls[op]) / n);
     }
     std::printf("file bytes after add: engine %lld, SQLite %lld\n",
                 static_cast<long long>(engine_full.size_after_add),

@@ -126,6 +126,11 @@ uint32_t IsamCurrentCrc(int16_t slot);
 // when none.
 std::string IsamIndexName(int16_t slot);
 
+// The system calls the engine's file and lock services have made since the
+// program started (each host call counted as the calls it makes in the
+// ordinary case), so that a benchmark shows what an operation costs.
+int64_t IsamSystemCallCount();
+
 // Free bytes on the file system that holds path (held at 2147483647). A
 // path beginning with a drive letter and a colon gives -1: there are no
 // drives on this system.

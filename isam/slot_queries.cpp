@@ -58,6 +58,10 @@ uint32_t IsamCurrentCrc(int16_t slot) {
   return table == nullptr ? 0 : StateOf(*table).current_crc;
 }
 
+int64_t IsamSystemCallCount() {
+  return services::SystemCallCount();
+}
+
 std::string IsamIndexName(int16_t slot) {
   const SlotTable* table = OpenSlot(slot);
   return table == nullptr ? std::string() : CursorState::FromBytes(table->cursor_state).IndexName();

@@ -66,18 +66,14 @@ class Moves {
 
   int16_t Read(int32_t position, uint8_t* into, int32_t length) {
     if (hold_) return FileReadAt(static_cast<uint32_t>(position), into, length);
-    int16_t status = services::FileSeek(handle_, position);
-    if (status != 0) return status;
     int32_t count = length;
-    return services::FileRead(handle_, into, count);
+    return services::FileReadAt(handle_, position, into, count);
   }
 
   int16_t Write(int32_t position, const uint8_t* from, int32_t length) {
     if (hold_) return FileWriteAt(static_cast<uint32_t>(position), from, length);
-    int16_t status = services::FileSeek(handle_, position);
-    if (status != 0) return status;
     int32_t count = length;
-    return services::FileWrite(handle_, from, count);
+    return services::FileWriteAt(handle_, position, from, count);
   }
 
   int16_t Finish(int16_t status) {

@@ -8,6 +8,7 @@
 #include "isam/core/file_change.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
+#include "isam/core/rollback_journal.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
 #include "isam/services/lock_wait.h"
@@ -256,24 +257,14 @@ int16_t FileReadAt(int64_t position, void* buffer, int32_t count) {
   if (!PositionValid(position, count)) return kStatusBadBlock;
   int16_t changed = kStatusOk;
   if (ChangeReadAt(position, buffer, count, changed)) return changed;
-  int16_t status = services::FileSeek(Handle(), ServicePosition(position));
-  if (status != kStatusOk) return status;
-  int32_t done = count;
-  status = services::FileRead(Handle(), buffer, done);
-  if (status == services::kStatusShortTransfer) return kStatusBadBlock;
-  return status;
+  return DatabaseReadAt(Handle(), static_cast<uint32_t>(position), buffer, count);
 }
 
 int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count) {
   if (!PositionValid(position, count)) return kStatusBadBlock;
   int16_t changed = kStatusOk;
   if (ChangeWriteAt(position, buffer, count, changed)) return changed;
-  int16_t status = services::FileSeek(Handle(), ServicePosition(position));
-  if (status != kStatusOk) return status;
-  int32_t done = count;
-  status = services::FileWrite(Handle(), buffer, done);
-  if (status == services::kStatusShortTransfer) return kStatusDiskFull;
-  return status;
+  return DatabaseWriteAt(Handle(), static_cast<uint32_t>(position), buffer, count);
 }
 
 int16_t ReadLongAt(int64_t position, int32_t& value) {

@@ -77,18 +77,15 @@ bool JournalHoldsChange(const std::string& database) {
 }
 
 int16_t DatabaseReadAt(int16_t handle, uint32_t position, void* buffer, int32_t count) {
-  int16_t status = services::FileSeek(handle, static_cast<int32_t>(position));
-  if (status != kStatusOk) return status;
   int32_t done = count;
-  status = services::FileRead(handle, buffer, done);
+  const int16_t status = services::FileReadAt(handle, static_cast<int32_t>(position), buffer, done);
   return status == services::kStatusShortTransfer ? kStatusBadBlock : status;
 }
 
 int16_t DatabaseWriteAt(int16_t handle, uint32_t position, const void* buffer, int32_t count) {
-  int16_t status = services::FileSeek(handle, static_cast<int32_t>(position));
-  if (status != kStatusOk) return status;
   int32_t done = count;
-  status = services::FileWrite(handle, buffer, done);
+  const int16_t status =
+      services::FileWriteAt(handle, static_cast<int32_t>(position), buffer, done);
   return status == services::kStatusShortTransfer ? kStatusDiskFull : status;
 }
 
@@ -211,8 +208,7 @@ int16_t JournalRollBack(const std::string& database, int16_t database_handle, bo
   uint32_t at = static_cast<uint32_t>(journal::kHeaderSize);
   for (bool sound = true; sound;) {
     int32_t got = static_cast<int32_t>(records.size());
-    int16_t status = services::FileSeek(handle, static_cast<int32_t>(at));
-    if (status == kStatusOk) status = services::FileRead(handle, records.data(), got);
+    int16_t status = services::FileReadAt(handle, static_cast<int32_t>(at), records.data(), got);
     if (status != kStatusOk && status != services::kStatusShortTransfer) return status;
     const std::size_t whole = static_cast<std::size_t>(got) / journal::kRecordSize;
     sound = whole == kRecordsPerTransfer;

@@ -73,7 +73,10 @@ int32_t OffsetOf(int16_t handle, int16_t (*query)(int, int64_t&)) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   int64_t offset = 0;
-  if (fd >= 0) status = query(fd, offset);
+  if (fd >= 0) {
+    detail::CountCalls();
+    status = query(fd, offset);
+  }
   if (status != 0) {
     Fail(status);
     return -1;
@@ -131,6 +134,7 @@ int16_t FileOpen(std::string_view name, int16_t sharing_mode, int16_t& handle) {
   if (status != 0) return Fail(status);
   const bool made = State().file_observer && FileExists(name) == 0;
   int fd = -1;
+  detail::CountCalls();
   status = platform::host::HostOpenReadWrite(std::string(name), fd);
   if (status != 0) return Fail(status);
   TakeEntry(fd, name, handle);
@@ -172,9 +176,11 @@ int16_t FileCreateNew(std::string_view name, int16_t permissions_of, int16_t& ha
     int16_t status = 0;
     const int template_fd = detail::DescriptorOf(permissions_of, status);
     if (template_fd < 0) return Fail(status);
+    detail::CountCalls();
     status = platform::host::HostPermissions(template_fd, mode);
     if (status != 0) return Fail(status);
   } else {
+    detail::CountCalls(2);
     const mode_t mask = umask(0);
     umask(mask);
     mode &= ~static_cast<int>(mask);
@@ -182,6 +188,7 @@ int16_t FileCreateNew(std::string_view name, int16_t permissions_of, int16_t& ha
   int16_t status = Injected(FileCall::kCreate, 0);
   if (status != 0) return Fail(status);
   int fd = -1;
+  detail::CountCalls(2);  // the open and the permission bits
   status = platform::host::HostCreateExclusive(std::string(name), mode, fd);
   if (status != 0) return Fail(status);
   TakeEntry(fd, name, handle);
@@ -197,6 +204,7 @@ int16_t FileClose(int16_t handle) {
   State().descriptors[handle - kFirstHandle] = -1;
   State().names[handle - kFirstHandle].clear();
   State().read_only[handle - kFirstHandle] = false;
+  detail::CountCalls();
   status = platform::host::HostClose(fd);
   return status == 0 ? 0 : Fail(status);
 }
@@ -207,7 +215,12 @@ void FileCloseAll() {
   }
 }
 
-int16_t FileRead(int16_t handle, void* address, int32_t& count) {
+namespace {
+
+// A read of count bytes by host(descriptor, done), the host's read at the
+// position or at the given one.
+template <typename Host>
+int16_t ReadBy(int16_t handle, void* address, int32_t& count, Host host) {
   const int32_t wanted = count;
   count = 0;
   int16_t status = 0;
@@ -215,8 +228,43 @@ int16_t FileRead(int16_t handle, void* address, int32_t& count) {
   if (fd < 0) return status;
   if (wanted > 0 && (status = Injected(FileCall::kRead, handle)) != 0) return Fail(status);
   std::size_t done = 0;
-  status = platform::host::HostRead(fd, address, static_cast<std::size_t>(wanted), done);
+  detail::CountCalls();
+  status = host(fd, done);
   return TransferEnd(status, done, wanted, count);
+}
+
+// A write of count bytes (at least one) at position by host(descriptor,
+// done), told to the observer.
+template <typename Host>
+int16_t WriteBy(int16_t handle, int fd, int64_t position, const void* address, int32_t& count,
+                Host host) {
+  const int32_t wanted = count;
+  int16_t status = Injected(FileCall::kWrite, handle);
+  if (status != 0) return Fail(status);
+  std::size_t done = 0;
+  detail::CountCalls();
+  status = host(fd, done);
+  if (status == 0 && done > 0) {
+    Tell(FileEvent::kWritten, NameOf(handle), {}, position,
+         std::string(static_cast<const char*>(address), done));
+  }
+  return TransferEnd(status, done, wanted, count);
+}
+
+}  // namespace
+
+int16_t FileRead(int16_t handle, void* address, int32_t& count) {
+  const auto wanted = static_cast<std::size_t>(std::max(count, 0));
+  return ReadBy(handle, address, count, [&](int fd, std::size_t& done) {
+    return platform::host::HostRead(fd, address, wanted, done);
+  });
+}
+
+int16_t FileReadAt(int16_t handle, int32_t position, void* address, int32_t& count) {
+  const auto wanted = static_cast<std::size_t>(std::max(count, 0));
+  return ReadBy(handle, address, count, [&](int fd, std::size_t& done) {
+    return platform::host::HostReadAt(fd, static_cast<uint32_t>(position), address, wanted, done);
+  });
 }
 
 int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
@@ -225,25 +273,41 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count) {
   int16_t status = 0;
   const int fd = TransferDescriptor(handle, address, wanted, status);
   if (fd < 0) return status;
+  int64_t position = 0;
   if (wanted == 0) {
-    int64_t position = 0;
     status = Injected(FileCall::kSetLength, handle);
-    if (status == 0) status = platform::host::HostPosition(fd, position);
+    if (status == 0) {
+      detail::CountCalls(2);
+      status = platform::host::HostPosition(fd, position);
+    }
     if (status == 0) status = platform::host::HostTruncate(fd, position);
     if (status != 0) return Fail(status);
     Tell(FileEvent::kLengthSet, NameOf(handle), {}, position);
     return 0;
   }
-  if ((status = Injected(FileCall::kWrite, handle)) != 0) return Fail(status);
-  int64_t position = 0;
-  if (State().file_observer) platform::host::HostPosition(fd, position);
-  std::size_t done = 0;
-  status = platform::host::HostWrite(fd, address, static_cast<std::size_t>(wanted), done);
-  if (status == 0 && done > 0) {
-    Tell(FileEvent::kWritten, NameOf(handle), {}, position,
-         std::string(static_cast<const char*>(address), done));
+  if (State().file_observer) {
+    detail::CountCalls();
+    platform::host::HostPosition(fd, position);
   }
-  return TransferEnd(status, done, wanted, count);
+  count = wanted;
+  return WriteBy(handle, fd, position, address, count, [&](int descriptor, std::size_t& done) {
+    return platform::host::HostWrite(descriptor, address, static_cast<std::size_t>(wanted), done);
+  });
+}
+
+int16_t FileWriteAt(int16_t handle, int32_t position, const void* address, int32_t& count) {
+  const int32_t wanted = count;
+  count = 0;
+  int16_t status = 0;
+  const int fd = TransferDescriptor(handle, address, wanted, status);
+  if (fd < 0) return status;
+  if (wanted == 0) return 0;
+  count = wanted;
+  const int64_t at = static_cast<uint32_t>(position);
+  return WriteBy(handle, fd, at, address, count, [&](int descriptor, std::size_t& done) {
+    return platform::host::HostWriteAt(descriptor, at, address, static_cast<std::size_t>(wanted),
+                                       done);
+  });
 }
 
 int16_t FileSetLength(int16_t handle, int32_t length) {
@@ -251,7 +315,10 @@ int16_t FileSetLength(int16_t handle, int32_t length) {
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
   status = Injected(FileCall::kSetLength, handle);
-  if (status == 0) status = platform::host::HostTruncate(fd, static_cast<uint32_t>(length));
+  if (status == 0) {
+    detail::CountCalls();
+    status = platform::host::HostTruncate(fd, static_cast<uint32_t>(length));
+  }
   if (status != 0) return Fail(status);
   Tell(FileEvent::kLengthSet, NameOf(handle), {}, static_cast<uint32_t>(length));
   return 0;
@@ -280,6 +347,7 @@ int16_t FileSeek(int16_t handle, int32_t position) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
+  detail::CountCalls();
   status = platform::host::HostSeek(fd, static_cast<uint32_t>(position));
   return status == 0 ? 0 : Fail(status);
 }
@@ -294,6 +362,7 @@ int32_t FileLength(int16_t handle) {
 
 int16_t FileExists(std::string_view name) {
   if (!UsableName(name)) return 0;
+  detail::CountCalls();
   return platform::host::HostEntryKindOf(std::string(name)) == platform::host::HostEntryKind::kFile
              ? -1
              : 0;
@@ -301,6 +370,7 @@ int16_t FileExists(std::string_view name) {
 
 int16_t DirectoryExists(std::string_view name) {
   if (!UsableName(name)) return 0;
+  detail::CountCalls();
   return platform::host::HostEntryKindOf(std::string(name)) ==
                  platform::host::HostEntryKind::kDirectory
              ? -1
@@ -312,7 +382,10 @@ int16_t FileCommit(int16_t handle) {
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
   status = Injected(FileCall::kCommit, handle);
-  if (status == 0) status = platform::host::HostSync(fd);
+  if (status == 0) {
+    detail::CountCalls();
+    status = platform::host::HostSync(fd);
+  }
   if (status != 0) return Fail(status);
   Tell(FileEvent::kCommitted, NameOf(handle));
   return 0;
@@ -323,10 +396,13 @@ namespace {
 // A call on a file by its name: the name checked, the test seam's fault
 // asked, the host's call made, and the observer told of its success.
 int16_t CallByName(std::string_view name, FileCall call, FileEvent::Kind told,
-                   int16_t (*host)(const std::string&)) {
+                   int16_t (*host)(const std::string&), int64_t calls) {
   if (!UsableName(name)) return Fail(kStatusBadArgument);
   int16_t status = Injected(call, 0);
-  if (status == 0) status = host(std::string(name));
+  if (status == 0) {
+    detail::CountCalls(calls);
+    status = host(std::string(name));
+  }
   if (status != 0) return Fail(status);
   Tell(told, std::string(name));
   return 0;
@@ -336,11 +412,11 @@ int16_t CallByName(std::string_view name, FileCall call, FileEvent::Kind told,
 
 int16_t DirectoryCommit(std::string_view name) {
   return CallByName(name, FileCall::kDirectoryCommit, FileEvent::kDirectoryCommitted,
-                    platform::host::HostSyncDirectoryOf);
+                    platform::host::HostSyncDirectoryOf, 3);
 }
 
 int16_t FileDelete(std::string_view name) {
-  return CallByName(name, FileCall::kDelete, FileEvent::kDeleted, platform::host::HostDelete);
+  return CallByName(name, FileCall::kDelete, FileEvent::kDeleted, platform::host::HostDelete, 1);
 }
 
 namespace {
@@ -351,7 +427,10 @@ int16_t CallRenaming(std::string_view from, std::string_view to, FileEvent::Kind
                      int16_t (*host)(const std::string&, const std::string&)) {
   if (!UsableName(from) || !UsableName(to)) return Fail(kStatusBadArgument);
   int16_t status = Injected(FileCall::kRename, 0);
-  if (status == 0) status = host(std::string(from), std::string(to));
+  if (status == 0) {
+    detail::CountCalls();
+    status = host(std::string(from), std::string(to));
+  }
   if (status != 0) return Fail(status);
   Tell(told, std::string(from), std::string(to));
   return 0;
@@ -372,6 +451,7 @@ int16_t FileLinkNew(std::string_view from, std::string_view to) {
 }
 
 std::string FileResolvedName(std::string_view name) {
+  detail::CountCalls();
   return platform::host::HostResolvedPath(std::string(name));
 }
 
@@ -383,6 +463,7 @@ int32_t DiskFree(int16_t drive) {
 int32_t DiskFreeOfPath(std::string_view path) {
   if (!UsableName(path)) return -1;
   int64_t bytes = 0;
+  detail::CountCalls();
   const int16_t status = platform::host::HostFreeSpace(std::string(path), bytes);
   if (status != 0) {
     Fail(status);
@@ -395,7 +476,10 @@ int32_t DiskFreeOfFile(int16_t handle) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   int64_t bytes = 0;
-  if (fd >= 0) status = platform::host::HostFreeSpaceOfFile(fd, bytes);
+  if (fd >= 0) {
+    detail::CountCalls();
+    status = platform::host::HostFreeSpaceOfFile(fd, bytes);
+  }
   if (status != 0) {
     Fail(status);
     return -1;

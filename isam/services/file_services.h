@@ -70,6 +70,11 @@ int16_t FileRead(int16_t handle, void* address, int32_t& count);
 // the current position (shortens or extends it).
 int16_t FileWrite(int16_t handle, const void* address, int32_t& count);
 
+// The same at a position (read as unsigned 32-bit), without using or moving
+// the file's current position, in one call; writing 0 bytes does nothing.
+int16_t FileReadAt(int16_t handle, int32_t position, void* address, int32_t& count);
+int16_t FileWriteAt(int16_t handle, int32_t position, const void* address, int32_t& count);
+
 // ---------------------------------------------------------------------------
 // Seams for tests: failing calls, and what reaches the disk.
 
@@ -77,8 +82,8 @@ int16_t FileWrite(int16_t handle, const void* address, int32_t& count);
 enum class FileCall {
   kOpen,             // FileOpen
   kCreate,           // FileCreateNew
-  kRead,             // FileRead of one byte or more
-  kWrite,            // FileWrite of one byte or more
+  kRead,             // FileRead and FileReadAt of one byte or more
+  kWrite,            // FileWrite and FileWriteAt of one byte or more
   kSetLength,        // FileSetLength, and FileWrite of 0 bytes
   kCommit,           // FileCommit
   kDirectoryCommit,  // DirectoryCommit
@@ -95,7 +100,7 @@ void FileFaultSet(std::function<int16_t(FileCall, int16_t)> fault);
 void FileWriteFaultSet(std::function<int16_t()> fault);
 
 // What reaches the disk, for a recorder that models a power loss: told after
-// every successful FileWrite (the file's name, where and what), FileSetLength
+// every successful FileWrite and FileWriteAt (the file's name, where and what), FileSetLength
 // (and FileWrite of 0 bytes), FileCommit (the file's name), DirectoryCommit
 // (the name given), FileOpen or FileCreateNew that made a file, FileDelete,
 // FileRenameNew and FileRenameOver (both names) and FileLinkNew (both names). An empty function

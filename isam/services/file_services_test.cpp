@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -114,6 +115,64 @@ TEST_F(FileServicesTest, WritingZeroBytesSetsTheLengthToThePosition) {
   ASSERT_EQ(FileWrite(handle, nullptr, count), 0);
   EXPECT_EQ(FileLength(handle), 4096);
   EXPECT_EQ(fs::file_size(File("data")), 4096u);
+}
+
+TEST_F(FileServicesTest, TransfersAtAPositionLeaveTheFilePositionAlone) {
+  const int16_t handle = Open("data");
+  int32_t count = 6;
+  ASSERT_EQ(FileWrite(handle, "abcdef", count), 0);
+  ASSERT_EQ(FileSeek(handle, 1), 0);
+  count = 2;
+  ASSERT_EQ(FileWriteAt(handle, 3, "XY", count), 0);
+  EXPECT_EQ(count, 2);
+  count = 0;
+  ASSERT_EQ(FileWriteAt(handle, 100, nullptr, count), 0);  // no length change
+  EXPECT_EQ(FileLength(handle), 6);
+  char buffer[8] = {};
+  count = 4;
+  ASSERT_EQ(FileReadAt(handle, 2, buffer, count), 0);
+  EXPECT_EQ(std::string(buffer, 4), "cXYf");
+  EXPECT_EQ(FilePosition(handle), 1);
+
+  // Beyond the end: a short read, as at the position.
+  count = 8;
+  EXPECT_EQ(FileReadAt(handle, 4, buffer, count), -2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::string(buffer, 2), "Yf");
+  count = 1;
+  EXPECT_EQ(FileReadAt(0, 0, buffer, count), 106);
+  EXPECT_EQ(count, 0);
+  count = 65536;
+  EXPECT_EQ(FileReadAt(handle, 0, buffer, count), -1);
+  // A position past 2 GiB is read as unsigned, not refused.
+  count = 1;
+  EXPECT_EQ(FileReadAt(handle, static_cast<int32_t>(0x90000000u), buffer, count), -2);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(FileServicesTest, EveryHostCallIsCountedAsTheSystemCallsItMakes) {
+  const int16_t handle = Open("data");
+  char buffer[4] = {};
+  int32_t count = 0;
+  struct {
+    const char* what;
+    std::function<void()> call;
+    int64_t calls;
+  } cases[] = {
+      {"a write at a position", [&] { FileWriteAt(handle, 0, "abcd", count = 4); }, 1},
+      {"a read at a position", [&] { FileReadAt(handle, 0, buffer, count = 4); }, 1},
+      {"a seek and a read", [&] { FileSeek(handle, 0), FileRead(handle, buffer, count = 4); }, 2},
+      {"the length", [&] { FileLength(handle); }, 1},
+      {"an existence test", [&] { FileExists(File("data")); }, 1},
+      {"forcing the file", [&] { FileCommit(handle); }, 1},
+      {"forcing its directory", [&] { DirectoryCommit(File("data")); }, 3},
+      {"a bad handle (no call)", [&] { FileReadAt(0, 0, buffer, count = 4); }, 0},
+  };
+  for (const auto& c : cases) {
+    const int64_t before = SystemCallCount();
+    c.call();
+    EXPECT_EQ(SystemCallCount() - before, c.calls) << c.what;
+  }
 }
 
 TEST_F(FileServicesTest, BadHandlesAndArgumentsGiveStatusesAndLastError) {

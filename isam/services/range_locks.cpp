@@ -74,9 +74,11 @@ int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
   const auto lock =
       FileIsReadOnly(handle) ? platform::host::HostLockRangeShared : platform::host::HostLockRange;
   for (std::size_t i = 0; i < gaps.size(); ++i) {
+    detail::CountCalls();
     const int16_t status = lock(fd, gaps[i].first, gaps[i].second - gaps[i].first);
     if (status != 0) {
       for (std::size_t j = 0; j < i; ++j) {
+        detail::CountCalls();
         platform::host::HostUnlockRange(fd, gaps[j].first, gaps[j].second - gaps[j].first);
       }
       if (coverage.empty()) State().coverage.erase(handle);
@@ -119,6 +121,7 @@ int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end) {
   if (coverage.empty()) State().coverage.erase(found);
   int16_t result = 0;
   for (const Run& run : released) {
+    detail::CountCalls();
     const int16_t status = platform::host::HostUnlockRange(fd, run.first, run.second - run.first);
     if (status != 0 && result == 0) result = status;
   }
@@ -145,7 +148,9 @@ void ForgetLocksOf(int16_t handle) {
   const auto found = State().coverage.find(handle);
   if (found != State().coverage.end()) {
     for (const auto& [start, run] : found->second) {
-      if (fd >= 0) platform::host::HostUnlockRange(fd, start, run.end - start);
+      if (fd < 0) continue;
+      detail::CountCalls();
+      platform::host::HostUnlockRange(fd, start, run.end - start);
     }
   }
   const auto marks = State().marks.find(handle);
@@ -216,7 +221,10 @@ void RangeUnlockAll() {
     if (entry.use_count == 0) continue;
     int16_t status = 0;
     const int fd = detail::DescriptorOf(entry.handle, status);
-    if (fd >= 0) platform::host::HostUnlockRange(fd, entry.position, entry.length);
+    if (fd >= 0) {
+      detail::CountCalls();
+      platform::host::HostUnlockRange(fd, entry.position, entry.length);
+    }
     entry = detail::LockEntry{};
   }
   state.coverage.clear();

@@ -54,6 +54,7 @@ struct ServiceState {
   std::function<bool(const LockWaitProgress&)> wait_check;
   std::function<int16_t(FileCall, int16_t)> file_fault;  // tests only: FileFaultSet
   std::function<void(const FileEvent&)> file_observer;   // tests only
+  int64_t system_calls = 0;                              // SystemCallCount
 
   ServiceState() { descriptors.fill(-1); }
 };
@@ -63,6 +64,11 @@ ServiceState& State();
 
 // Records a failing status for LastError and returns it.
 int16_t Fail(int16_t status);
+
+// Counts the system calls a host call is about to make (SystemCallCount).
+inline void CountCalls(int64_t calls = 1) {
+  State().system_calls += calls;
+}
 
 // The descriptor of a handle of the table, or -1 with status set to the
 // failure (106 for handle 0, 6 for any other number not in use).

@@ -79,6 +79,10 @@ int16_t LastError() {
   return detail::State().last_error;
 }
 
+int64_t SystemCallCount() {
+  return detail::State().system_calls;
+}
+
 int32_t TickCount() {
   auto& state = detail::State();
   if (state.tick_source) return state.tick_source();

@@ -66,6 +66,12 @@ int32_t TickCount();
 // empty function restores the host clock. Tests use it to stand at midnight.
 void TickSourceSet(std::function<int32_t()> source);
 
+// The system calls the file and lock services have made since the program
+// started: every host call counts as the calls it makes in the ordinary case
+// (a read, a write, a lock: one each; forcing a directory: three). For the
+// benchmarks, so that what an operation costs shows as a number.
+int64_t SystemCallCount();
+
 // At most the first 128 characters of text, without trailing blanks and
 // zero bytes.
 std::string TrimName(std::string_view text);

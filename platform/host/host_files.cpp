@@ -140,12 +140,17 @@ int16_t HostClose(int fd) {
   return 0;
 }
 
-int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done) {
+namespace {
+
+// Reads until count bytes arrived or the file ended, resuming interrupted
+// calls; step(bytes, wanted, already) makes one read of wanted bytes.
+template <typename Step>
+int16_t ReadAll(int fd, void* buffer, std::size_t count, std::size_t& done, Step step) {
   done = 0;
   if (count > 0 && Injected(HostCall::kRead, fd) != 0) return FromErrno(ErrnoContext::kRead);
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (done < count) {
-    const ssize_t got = read(fd, bytes + done, count - done);
+    const ssize_t got = step(bytes + done, count - done, done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return FromErrno(ErrnoContext::kRead);
@@ -156,7 +161,10 @@ int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done) {
   return 0;
 }
 
-int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& done) {
+// Writes until count bytes are stored or the disk is full (not an error
+// here: done tells), resuming interrupted calls.
+template <typename Step>
+int16_t WriteAll(int fd, const void* buffer, std::size_t count, std::size_t& done, Step step) {
   done = 0;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   if (count > 0 && Injected(HostCall::kWrite, fd) != 0) {
@@ -164,7 +172,7 @@ int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& do
     return FromErrno(ErrnoContext::kWrite);
   }
   while (done < count) {
-    const ssize_t put = write(fd, bytes + done, count - done);
+    const ssize_t put = step(bytes + done, count - done, done);
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
@@ -174,6 +182,36 @@ int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& do
     done += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+}  // namespace
+
+int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done) {
+  return ReadAll(fd, buffer, count, done, [fd](unsigned char* at, std::size_t wanted, std::size_t) {
+    return read(fd, at, wanted);
+  });
+}
+
+int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& done) {
+  return WriteAll(fd, buffer, count, done,
+                  [fd](const unsigned char* at, std::size_t wanted, std::size_t) {
+                    return write(fd, at, wanted);
+                  });
+}
+
+int16_t HostReadAt(int fd, int64_t position, void* buffer, std::size_t count, std::size_t& done) {
+  return ReadAll(fd, buffer, count, done,
+                 [fd, position](unsigned char* at, std::size_t wanted, std::size_t already) {
+                   return pread(fd, at, wanted, static_cast<off_t>(position + already));
+                 });
+}
+
+int16_t HostWriteAt(int fd, int64_t position, const void* buffer, std::size_t count,
+                    std::size_t& done) {
+  return WriteAll(fd, buffer, count, done,
+                  [fd, position](const unsigned char* at, std::size_t wanted, std::size_t already) {
+                    return pwrite(fd, at, wanted, static_cast<off_t>(position + already));
+                  });
 }
 
 int16_t HostSeek(int fd, int64_t position) {

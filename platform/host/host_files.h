@@ -34,6 +34,11 @@ int16_t HostRead(int fd, void* buffer, std::size_t count, std::size_t& done);
 // Writes count bytes; done is how many were written. A full disk is not an
 // error here: the call returns 0 with done < count, as a DOS write does.
 int16_t HostWrite(int fd, const void* buffer, std::size_t count, std::size_t& done);
+// The same at a position, without using or moving the file position
+// (pread, pwrite).
+int16_t HostReadAt(int fd, int64_t position, void* buffer, std::size_t count, std::size_t& done);
+int16_t HostWriteAt(int fd, int64_t position, const void* buffer, std::size_t count,
+                    std::size_t& done);
 int16_t HostSeek(int fd, int64_t position);
 int16_t HostPosition(int fd, int64_t& position);
 // The file's length from its metadata; the position is not touched.
