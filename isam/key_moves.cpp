@@ -652,7 +652,10 @@ void LandingSet(int32_t record_address, const uint8_t* key) {
   landing = Landing();
   landing.record = record_address;
   const int32_t length = WorkingIndexParams().key_length;
-  if (key != nullptr && length > 0) landing.key.assign(key, key + length);
+  if (key != nullptr && length > 0) {
+    landing.key.assign(key, key + length);
+    landing.segments = WorkingIndexParams().segments;
+  }
 }
 
 void LandingSetPhysical(int32_t record_address, uint32_t crc) {
@@ -696,14 +699,13 @@ int16_t LandingCheck(const uint8_t* record, uint32_t crc, bool changed_allowed) 
   if (landing.physical) {
     return changed_allowed || crc == landing.crc ? kStatusOk : kStatusKeyVanished;
   }
-  const int32_t key_length = WorkingIndexParams().key_length;
-  if (Engine().index_name.empty() || key_length <= 0 ||
-      landing.key.size() != static_cast<std::size_t>(key_length)) {
-    return kStatusOk;
-  }
-  std::vector<uint8_t> key(static_cast<std::size_t>(key_length));
-  KeyBuild(record, key.data());
-  return KeyCompare(key.data(), landing.key.data()) == 0 ? kStatusOk : kStatusKeyVanished;
+  if (landing.key.empty()) return kStatusOk;
+  std::vector<uint8_t> key(landing.key.size());
+  KeyBuildWithin(landing.segments, static_cast<int32_t>(key.size()), record, RecordLength(),
+                 key.data());
+  return KeyCompareSegments(landing.segments, key.data(), landing.key.data()) == 0
+             ? kStatusOk
+             : kStatusKeyVanished;
 }
 
 }  // namespace cardora::isam

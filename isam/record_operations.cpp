@@ -219,6 +219,8 @@ int16_t UpdateHeld(const uint8_t* fresh, int16_t lock_mode, services::LockWaitCl
     // once more for it, the operation's hold stays.
     status = LockBlock(0, kWaitForever);
     if (status != kStatusOk) return status;
+    // The soft-lock counter decides: as the file holds it now.
+    FileForget(RecordSlotPosition(address, BlockSize()), 8);
     status = RecordBlockHold(address, lock_mode <= 2 ? kLockWaitAndKeep : kLockBoundedAndKeep);
     if (status != kStatusOk) return GoneIsStale(status);
     auto finish = [&](int16_t result) {
@@ -309,7 +311,7 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
       return status;
     }
     if (!retry) return kStatusOk;
-    services::LockWaitClock::Pause();
+    SoftLockPause();
   }
 }
 
@@ -321,25 +323,20 @@ bool TakesSoftLock(int16_t lock_mode) {
   return lock_mode == 2 || lock_mode == 4 || lock_mode == 5;
 }
 
-// IsamRead with block 0's range held.
-int16_t ReadHeld(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_length) {
+// IsamRead with block 0's range held. wait.retry: another program's soft
+// lock refused the read, and the caller pauses and tries again.
+int16_t ReadHeld(void* buffer, int16_t lock_mode, int32_t* tail_length, SoftLockWait& wait) {
   EngineGlobals& engine = Engine();
   const int32_t address = engine.file_state.current_record;
   int16_t status = kStatusOk;
   if (RecordLength() > 0) {
     // A record reached through an index entry must carry that entry's key:
     // checked on a copy, so the caller never sees another record's data.
-    if (LandingHeld()) {
-      const std::string index = CurrentIndexOf(slot);
-      if (!index.empty() && FileSelect(slot, index, false, false) != kStatusOk) {
-        status = FileSelect(slot, "", false, false);
-        if (status != kStatusOk) return status;
-      }
-    }
     std::vector<uint8_t> record(static_cast<std::size_t>(RecordLength()));
-    status = GoneIsStale(RecordRead(address, record.data(), lock_mode));
-    const uint32_t crc = status == kStatusOk ? CrcOf(record.data()) : 0;
-    if (status == kStatusOk) status = LandingCheck(record.data(), crc, true);
+    uint32_t crc = 0;
+    status = GoneIsStale(RecordReadOnce(address, record.data(), lock_mode, wait, &crc));
+    if (status != kStatusOk || wait.retry) return status;
+    status = LandingCheck(record.data(), crc, true);
     if (status != kStatusOk) return status;
     std::memcpy(buffer, record.data(), record.size());
     engine.file_state.current_crc = crc;
@@ -401,9 +398,20 @@ int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_le
   if (status != kStatusOk) return status;
   if (Engine().file_state.current_record == 0 || buffer == nullptr) return kStatusNoRecord;
   if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
-  HeaderHold hold;
-  if (hold.status() != kStatusOk) return hold.status();
-  return hold.Finish(ReadHeld(slot, buffer, lock_mode, tail_length));
+  SoftLockWait wait;
+  for (;;) {
+    {
+      HeaderHold hold;
+      if (hold.status() != kStatusOk) return hold.status();
+      status = hold.Finish(ReadHeld(buffer, lock_mode, tail_length, wait));
+    }
+    if (status != kStatusOk || !wait.retry) return status;
+    // Everything is released while we wait: the soft lock's holder needs the
+    // header to let it go.
+    SoftLockPause();
+    status = FileSelect(slot, "", false, false);
+    if (status != kStatusOk) return status;
+  }
 }
 
 int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t lock_mode) {
@@ -411,16 +419,26 @@ int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t l
   if (status != kStatusOk) return status;
   if (buffer == nullptr) return kStatusNoRecord;
   if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
-  HeaderHold hold;
-  if (hold.status() != kStatusOk) return hold.status();
-  status = RecordRead(record_address, static_cast<uint8_t*>(buffer), lock_mode);
-  if (status == kStatusOk) {
-    // The kept CRC is that of the record now current, so that an update of
-    // it is checked against what was read here.
-    MakeCurrent(record_address, CrcOf(static_cast<const uint8_t*>(buffer)));
-    FileSave();
+  SoftLockWait wait;
+  for (;;) {
+    {
+      HeaderHold hold;
+      if (hold.status() != kStatusOk) return hold.status();
+      uint32_t crc = 0;
+      status = RecordReadOnce(record_address, static_cast<uint8_t*>(buffer), lock_mode, wait, &crc);
+      if (status == kStatusOk && !wait.retry) {
+        // The kept CRC is that of the record now current, so that an update
+        // of it is checked against what was read here.
+        MakeCurrent(record_address, crc);
+        FileSave();
+      }
+      status = hold.Finish(status);
+    }
+    if (status != kStatusOk || !wait.retry) return status;
+    SoftLockPause();
+    status = FileSelect(slot, "", false, false);
+    if (status != kStatusOk) return status;
   }
-  return hold.Finish(status);
 }
 
 int16_t IsamDelete(int16_t slot) {

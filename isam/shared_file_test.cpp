@@ -152,6 +152,49 @@ TEST_F(SharedFileTest, SoftLocksOfAnotherProgram) {
   EXPECT_EQ(LockCountInFile(path_, address), 0);
 }
 
+// A read waiting for another program's soft lock holds nothing meanwhile:
+// the holder needs the header lock to let its soft lock go.
+TEST_F(SharedFileTest, AReadWaitingForASoftLockLetsItsHolderReleaseIt) {
+  int16_t slot = testing::CreateCardFile(path_);
+  Record card = Card("waited");
+  ASSERT_EQ(IsamAdd(slot, card.data(), 0), 0);
+  const int32_t address = IsamCurrentRecord(slot);
+  const std::string path = path_;
+  for (const int16_t mode : {int16_t{2}, int16_t{4}}) {
+    SCOPED_TRACE(mode);
+    const std::string locked = dir_.File("locked" + std::to_string(mode));
+    const std::string waiting = dir_.File("waiting" + std::to_string(mode));
+    const pid_t child = StartChild([&] {
+      int16_t other = 0;
+      if (IsamOpen(path, other) != 0) return 1;
+      Record mine(kCardLength);
+      if (IsamReadAt(other, address, mine.data(), 2) != 0) return 2;
+      Raise(locked);
+      if (!AwaitFlag(waiting)) return 3;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const auto start = std::chrono::steady_clock::now();
+      if (IsamUnlockRecord(other) != 0) return 4;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return 5;
+      return IsamClose(other) == 0 ? 0 : 6;
+    });
+    ASSERT_TRUE(AwaitFlag(locked));
+    // Given up after ten seconds, should the holder never get through.
+    const auto start = std::chrono::steady_clock::now();
+    LockAbortCheckSet(
+        [start] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); });
+    IsamSetLockWait(182);
+    ASSERT_EQ(IsamGoto(slot, address), 0);
+    Raise(waiting);
+    Record read(kCardLength);
+    EXPECT_EQ(IsamRead(slot, read.data(), mode), 0);
+    EXPECT_EQ(read, card);
+    LockAbortCheckSet(nullptr);
+    EXPECT_EQ(WaitChild(child), 0);
+    EXPECT_EQ(LockCountInFile(path_, address), 1);  // this program's own now
+    ASSERT_EQ(IsamUnlockRecord(slot), 0);
+  }
+}
+
 TEST_F(SharedFileTest, SoftLockTableHoldsOneHundredAndOne) {
   int16_t slot = testing::CreateCardFile(path_);
   std::vector<int32_t> addresses;

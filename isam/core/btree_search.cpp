@@ -31,20 +31,24 @@ void KeyBuildSegments(const std::vector<KeySegmentDef>& segments, const uint8_t*
   }
 }
 
-void KeyBuild(const uint8_t* record, uint8_t* key) {
+void KeyBuildWithin(const std::vector<KeySegmentDef>& segments, int32_t key_length,
+                    const uint8_t* record, int32_t record_length, uint8_t* key) {
   // A damaged entry must not make the copy leave the record or the key.
-  const EngineGlobals& engine = Engine();
-  const IndexParams& p = engine.index_params;
-  const int64_t record_length = engine.file_state.record_length;
   int64_t at = 0;
-  for (const KeySegmentDef& s : p.segments) {
-    for (int32_t i = 0; i < s.length && at < p.key_length; ++i, ++at) {
+  for (const KeySegmentDef& s : segments) {
+    for (int32_t i = 0; i < s.length && at < key_length; ++i, ++at) {
       const int64_t from = int64_t{s.offset} + i;
       key[at] = from >= 0 && from < record_length ? record[from] : 0;
     }
   }
-  for (; at < p.key_length; ++at)
+  for (; at < key_length; ++at)
     key[at] = 0;
+}
+
+void KeyBuild(const uint8_t* record, uint8_t* key) {
+  const EngineGlobals& engine = Engine();
+  const IndexParams& p = engine.index_params;
+  KeyBuildWithin(p.segments, p.key_length, record, engine.file_state.record_length, key);
 }
 
 int16_t KeyCompareSegments(const std::vector<KeySegmentDef>& segments, const uint8_t* a,

@@ -53,6 +53,11 @@ struct NodeHeader {
 // Copies each segment's bytes of record, in key order, into key (KeyLength
 // bytes), by the current index's segments.
 void KeyBuild(const uint8_t* record, uint8_t* key);
+// The same by given segments, for a key of key_length bytes from a record
+// of record_length: bytes a damaged segment names outside the record are 0,
+// and nothing is written past the key.
+void KeyBuildWithin(const std::vector<KeySegmentDef>& segments, int32_t key_length,
+                    const uint8_t* record, int32_t record_length, uint8_t* key);
 // The same by given segments.
 void KeyBuildSegments(const std::vector<KeySegmentDef>& segments, const uint8_t* record,
                       uint8_t* key);

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "isam/core/durability.h"
@@ -176,7 +177,10 @@ struct FieldTableEntry {
 struct Landing {
   int32_t record = 0;        // the record it is about; 0 = nothing remembered
   std::vector<uint8_t> key;  // through an index: the entry's key
-  bool physical = false;     // in physical order: crc holds the slot's CRC-32
+  // ... and the index's key segments then, by which a record's key is
+  // built to compare with it (without selecting the index again).
+  std::vector<KeySegmentDef> segments;
+  bool physical = false;  // in physical order: crc holds the slot's CRC-32
   uint32_t crc = 0;
 };
 
@@ -191,7 +195,6 @@ struct SlotTable {
 
   bool IsOpen() const { return file_state.size() >= FileState::kSize; }
 };
-
 
 // 512 bytes of a database file as a change has made them, and the part of
 // them the change wrote ([first, end); empty while only read).
@@ -214,18 +217,25 @@ struct FileChanges {
   SlotTable batch_slot;       // the slot as its batch began
   bool journal_left = false;  // this program's own journal could not be removed
 
+  int32_t header_length = 0;  // the bytes at 0 the outermost hold locked
+
   // The change under way (from the first hold to the end of the last).
   bool open = false;
   bool abandoned = false;                 // to be rolled back when the hold ends
+  bool length_known = false;              // the lengths below are known (asked when first needed)
   uint32_t start_length = 0;              // the file's length when the change began
   uint32_t disk_length = 0;               // its length on disk now
   uint32_t length = 0;                    // its length as the change sees it
   std::map<uint32_t, ChangedPage> pages;  // by page number
-  int16_t failed = 0;                     // a write of the change failed: it can only roll back
-  bool journal_made = false;              // the journal file holds this change's header
-  int16_t journal_handle = 0;             // open while journal_made
-  bool journal_entry_forced = false;      // the journal's directory entry is on disk
-  uint32_t journal_end = 0;               // bytes of the journal written
+  // Pages as the file holds them, read during the change: nobody else
+  // writes the file while this program holds block 0's range, so each is
+  // read once.
+  std::unordered_map<uint32_t, std::array<uint8_t, 512>> clean;
+  int16_t failed = 0;                 // a write of the change failed: it can only roll back
+  bool journal_made = false;          // the journal file holds this change's header
+  int16_t journal_handle = 0;         // open while journal_made
+  bool journal_entry_forced = false;  // the journal's directory entry is on disk
+  uint32_t journal_end = 0;           // bytes of the journal written
   int32_t nonce = 0;
   std::vector<bool> in_journal;  // pages whose original is in the journal
   std::array<int32_t, kSoftLockEntries> start_soft_locks{};

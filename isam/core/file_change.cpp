@@ -40,6 +40,56 @@ uint32_t PagesOf(uint32_t length) {
   return (length + kPage - 1) / kPage;
 }
 
+// Clean pages a change keeps at most (a batch reads on and on).
+constexpr std::size_t kCleanPagesKept = (std::size_t{16} << 20) / kPage;
+
+// The file's length, asked the first time a change needs it (a change that
+// only reads needs it only when a read comes back short).
+int16_t LengthKnow(FileChanges& changes) {
+  if (changes.length_known) return kStatusOk;
+  const int32_t length = services::FileLength(Handle());
+  if (length == -1 && services::LastError() != kStatusOk) return services::LastError();
+  changes.start_length = changes.disk_length = changes.length = static_cast<uint32_t>(length);
+  changes.in_journal.assign(changes.start_length / kPage, false);
+  changes.length_known = true;
+  return kStatusOk;
+}
+
+// Reads pages first..last (those the file has) from the file into the
+// change's clean pages, in transfers of as many pages as one may carry.
+int16_t CleanRead(FileChanges& changes, uint32_t first, uint32_t last) {
+  if (changes.clean.size() > kCleanPagesKept) changes.clean.clear();
+  std::vector<uint8_t> bytes;
+  for (uint32_t from = first; from <= last;) {
+    if (changes.length_known && int64_t{from} * kPage >= changes.disk_length) break;
+    const uint32_t to = std::min(last, from + kPagesPerTransfer - 1);
+    int64_t wanted = (int64_t{to} - from + 1) * kPage;
+    if (changes.length_known) {
+      wanted = std::min<int64_t>(wanted, int64_t{changes.disk_length} - int64_t{from} * kPage);
+    }
+    bytes.assign(static_cast<std::size_t>(wanted), 0);
+    int32_t got = static_cast<int32_t>(wanted);
+    int16_t status =
+        services::FileReadAt(Handle(), static_cast<int32_t>(from * kPage), bytes.data(), got);
+    if (status == services::kStatusShortTransfer) {
+      // The file ends inside: how far is learnt once.
+      status = LengthKnow(changes);
+    }
+    if (status != kStatusOk) return status;
+    for (uint32_t page = from; int64_t{page - from} * kPage < got; ++page) {
+      if (changes.pages.count(page) != 0) continue;
+      auto& image = changes.clean[page];
+      const auto at = static_cast<std::size_t>(page - from) * kPage;
+      const std::size_t present = std::min<std::size_t>(kPage, static_cast<std::size_t>(got) - at);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), present, image.begin());
+      std::fill(image.begin() + static_cast<std::ptrdiff_t>(present), image.end(), 0);
+    }
+    if (got < wanted) break;
+    from = to + 1;
+  }
+  return kStatusOk;
+}
+
 void SoftLocksKeep(const FileChanges& changes, std::array<int32_t, kSoftLockEntries>& locks,
                    int16_t& count) {
   const SlotTable* table = SlotOf(changes.slot);
@@ -62,6 +112,8 @@ void ChangeClose(FileChanges& changes) {
   changes.abandoned = false;
   changes.failed = 0;
   changes.pages.clear();
+  changes.clean.clear();
+  changes.length_known = false;
   changes.step_open = false;
   changes.step_pages.clear();
   changes.in_journal.clear();
@@ -162,7 +214,8 @@ int16_t Spill(FileChanges& changes) {
 }
 
 int16_t Commit(FileChanges& changes) {
-  if (changes.pages.empty() && changes.length == changes.disk_length && !changes.journal_made) {
+  if (!changes.length_known ||
+      (changes.pages.empty() && changes.length == changes.disk_length && !changes.journal_made)) {
     ChangeClose(changes);
     return kStatusOk;
   }
@@ -299,9 +352,20 @@ bool CurrentFileReadOnly() {
   return services::FileIsReadOnly(Handle());
 }
 
-int16_t ChangeHoldBegin() {
+int32_t ChangeHolds() {
+  const FileChanges* changes = Followed();
+  return changes != nullptr && changes->journaled ? changes->holds : 0;
+}
+
+int32_t ChangeHeaderLength() {
+  const FileChanges* changes = Followed();
+  return changes != nullptr ? changes->header_length : 0;
+}
+
+int16_t ChangeHoldBegin(int32_t length) {
   FileChanges* changes = Followed();
   if (changes == nullptr || !changes->journaled) return kStatusOk;
+  if (changes->holds == 0) changes->header_length = length;
   if (services::FileIsReadOnly(Handle())) {
     // A program that only reads cannot put back a change another program
     // left half made, and reads nothing of the file until one that may
@@ -317,14 +381,14 @@ int16_t ChangeHoldBegin() {
     int16_t status = JournalRollBack(changes->path, Handle(), !changes->journal_left, rolled_back);
     if (status != kStatusOk) return status;
     changes->journal_left = false;
-    const int32_t length = services::FileLength(Handle());
-    if (length == -1 && services::LastError() != kStatusOk) return services::LastError();
     ChangeClose(*changes);
     changes->open = true;
-    changes->start_length = changes->disk_length = changes->length = static_cast<uint32_t>(length);
-    changes->in_journal.assign(changes->start_length / kPage, false);
     changes->journal_entry_forced = false;
     SoftLocksKeep(*changes, changes->start_soft_locks, changes->start_soft_lock_count);
+  }
+  if (changes->batch && changes->holds == 1) {
+    const int16_t status = LengthKnow(*changes);
+    if (status != kStatusOk) return status;
   }
   ++changes->holds;
   if (changes->batch && changes->holds == 2) {
@@ -365,36 +429,41 @@ bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status
   status = kStatusOk;
   if (count <= 0) return true;
   const int64_t end = position + count;
-  if (end > changes->length) {
+  const auto first_page = static_cast<uint32_t>(position / kPage);
+  const auto last_page = static_cast<uint32_t>((end - 1) / kPage);
+  // Pages neither changed nor read yet come from the file, in one transfer.
+  auto wanted = [&](uint32_t page) {
+    return changes->pages.count(page) == 0 && changes->clean.count(page) == 0 &&
+           (!changes->length_known || int64_t{page} * kPage < changes->disk_length);
+  };
+  uint32_t from = first_page;
+  while (from <= last_page && !wanted(from))
+    ++from;
+  if (from <= last_page) {
+    uint32_t to = last_page;
+    while (!wanted(to))
+      --to;
+    status = CleanRead(*changes, from, to);
+    if (status != kStatusOk) return true;
+  }
+  if (changes->length_known && end > changes->length) {
     status = kStatusBadBlock;
     return true;
   }
   auto* bytes = static_cast<uint8_t*>(buffer);
-  const auto first_page = static_cast<uint32_t>(position / kPage);
-  const auto last_page = static_cast<uint32_t>((end - 1) / kPage);
-  bool all_changed = true;
-  for (uint32_t page = first_page; all_changed && page <= last_page; ++page) {
-    all_changed = changes->pages.count(page) != 0;
-  }
-  if (!all_changed) {
-    const int64_t on_disk = std::min<int64_t>(end, changes->disk_length) - position;
-    if (on_disk > 0) {
-      status = DatabaseReadAt(Handle(), static_cast<uint32_t>(position), bytes,
-                              static_cast<int32_t>(on_disk));
-      if (status != kStatusOk) return true;
+  for (uint32_t page = first_page; page <= last_page; ++page) {
+    const int64_t page_start = int64_t{page} * kPage;
+    const int64_t at = std::max(position, page_start);
+    const auto length = static_cast<std::size_t>(std::min(end, page_start + kPage) - at);
+    const auto offset = static_cast<std::size_t>(at - page_start);
+    uint8_t* into = bytes + (at - position);
+    if (const auto changed = changes->pages.find(page); changed != changes->pages.end()) {
+      std::memcpy(into, changed->second.bytes.data() + offset, length);
+    } else if (const auto clean = changes->clean.find(page); clean != changes->clean.end()) {
+      std::memcpy(into, clean->second.data() + offset, length);
+    } else {
+      std::memset(into, 0, length);  // beyond the file's end on disk
     }
-    if (on_disk < count) {
-      const int64_t from = std::max<int64_t>(on_disk, 0);
-      std::memset(bytes + from, 0, static_cast<std::size_t>(count - from));
-    }
-  }
-  for (auto it = changes->pages.lower_bound(first_page);
-       it != changes->pages.end() && it->first <= last_page; ++it) {
-    const int64_t page_start = int64_t{it->first} * kPage;
-    const int64_t from = std::max(position, page_start);
-    const int64_t to = std::min(end, page_start + kPage);
-    std::memcpy(bytes + (from - position), it->second.bytes.data() + (from - page_start),
-                static_cast<std::size_t>(to - from));
   }
   return true;
 }
@@ -416,18 +485,24 @@ bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t&
   if (changes == nullptr) return false;
   status = changes->failed;
   if (status != kStatusOk || count <= 0) return true;
+  status = LengthKnow(*changes);
+  if (status != kStatusOk) return true;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   const int64_t end = position + count;
   for (auto page = static_cast<uint32_t>(position / kPage); int64_t{page} * kPage < end; ++page) {
     auto found = changes->pages.find(page);
     if (found == changes->pages.end()) {
       ChangedPage loaded;
-      const int64_t page_start = int64_t{page} * kPage;
-      const int64_t on_disk = std::min<int64_t>(kPage, int64_t{changes->disk_length} - page_start);
-      if (on_disk > 0) {
-        status = DatabaseReadAt(Handle(), static_cast<uint32_t>(page_start), loaded.bytes.data(),
-                                static_cast<int32_t>(on_disk));
-        if (status != kStatusOk) return true;
+      if (int64_t{page} * kPage < changes->disk_length) {
+        if (changes->clean.count(page) == 0) {
+          status = CleanRead(*changes, page, page);
+          if (status != kStatusOk) return true;
+        }
+        const auto clean = changes->clean.find(page);
+        if (clean != changes->clean.end()) {
+          loaded.bytes = clean->second;
+          changes->clean.erase(clean);
+        }
       }
       found = changes->pages.emplace(page, loaded).first;
     }
@@ -451,9 +526,19 @@ bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t&
   return true;
 }
 
-bool ChangeLength(int64_t& length) {
+void ChangeForget(int64_t position, int32_t count) {
+  FileChanges* changes = OpenChange();
+  if (changes == nullptr || count <= 0) return;
+  for (auto page = static_cast<uint32_t>(position / kPage);
+       int64_t{page} * kPage < position + count; ++page) {
+    changes->clean.erase(page);
+  }
+}
+
+bool ChangeLength(int64_t& length, int16_t& status) {
   FileChanges* changes = OpenChange();
   if (changes == nullptr) return false;
+  status = LengthKnow(*changes);
   length = changes->length;
   return true;
 }
@@ -463,6 +548,7 @@ bool ChangeSetLength(int64_t length, int16_t& status) {
   FileChanges* changes = OpenChange();
   if (changes == nullptr) return false;
   status = changes->failed;
+  if (status == kStatusOk) status = LengthKnow(*changes);
   if (status != kStatusOk) return true;
   const auto kept = static_cast<uint32_t>(length);
   for (auto it = changes->pages.lower_bound(PagesOf(kept)); it != changes->pages.end();) {

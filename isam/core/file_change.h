@@ -67,10 +67,14 @@ bool CurrentFileReadOnly();
 // ---------------------------------------------------------------------------
 // Hooks of the block-access layer.
 
-// Block 0's range of the current file was just taken: the first hold rolls
-// back a hot journal and opens a change. On a failure the caller gives the
-// range back.
-int16_t ChangeHoldBegin();
+// Block 0's range of the current file was just taken (length bytes of it,
+// remembered for the outermost hold): the first hold rolls back a hot
+// journal and opens a change. On a failure the caller gives the range back.
+int16_t ChangeHoldBegin(int32_t length);
+// The holds of block 0's range the current file has now (0 also for a file
+// not followed, or not journaled), and the length the outermost one locked.
+int32_t ChangeHolds();
+int32_t ChangeHeaderLength();
 // Block 0's range is about to be given back, after an operation that ended
 // with status: at the end of the operation a failure drops what it wrote,
 // and at the end of the outermost hold a success commits the change. Returns
@@ -84,9 +88,14 @@ int16_t ChangeHoldEnd(int16_t status);
 // -41 instead) and every write of it is refused with -42.
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status);
 bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t& status);
-// The file's length as the change sees it; and setting it (a longer file
-// reads as zero bytes in the new part).
-bool ChangeLength(int64_t& length);
+// Reads of these bytes come from the file again (unless the change wrote
+// them): for the few fields another program may change without block 0's
+// range (a record's soft-lock counter).
+void ChangeForget(int64_t position, int32_t count);
+// The file's length as the change sees it (status: whether it could be
+// learnt); and setting it (a longer file reads as zero bytes in the new
+// part).
+bool ChangeLength(int64_t& length, int16_t& status);
 bool ChangeSetLength(int64_t length, int16_t& status);
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "isam/services/file_services.h"
 #include "isam/services/lock_wait.h"
 #include "isam/services/memory_services.h"
+#include "isam/services/range_locks.h"
 #include "isam/services/services.h"
 
 namespace cardora::isam::core {
@@ -267,6 +268,10 @@ int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count) {
   return DatabaseWriteAt(Handle(), static_cast<uint32_t>(position), buffer, count);
 }
 
+void FileForget(int64_t position, int32_t count) {
+  ChangeForget(position, count);
+}
+
 int16_t ReadLongAt(int64_t position, int32_t& value) {
   uint8_t bytes[4];
   const int16_t status = FileReadAt(position, bytes, 4);
@@ -296,7 +301,9 @@ int16_t WriteWordAt(int64_t position, int32_t value) {
 int16_t FileBlockCount(int32_t& count) {
   int64_t changed_length = 0;
   int32_t length = 0;
-  if (ChangeLength(changed_length)) {
+  int16_t changed = kStatusOk;
+  if (ChangeLength(changed_length, changed)) {
+    if (changed != kStatusOk) return changed;
     length = static_cast<int32_t>(static_cast<uint32_t>(changed_length));
   } else {
     length = services::FileLength(Handle());
@@ -317,14 +324,48 @@ int16_t FileSetLength(int64_t length) {
   return services::FileSetLength(Handle(), ServicePosition(length));
 }
 
+namespace {
+
+// Block 0's range, the header lock: taken in the kernel by the outermost
+// hold only (nested holds, whatever their length, count in the change).
+// refused tells whether the lock itself was not obtained.
+int16_t HeaderLock(int32_t length, int32_t wait, bool& refused) {
+  refused = false;
+  if (ChangeHolds() > 0) return ChangeHoldBegin(length);
+  int16_t status = services::IsamLockRange(Handle(), 0, length, wait);
+  if (status != kStatusOk) {
+    refused = true;
+    return status;
+  }
+  status = ChangeHoldBegin(length);
+  if (status != kStatusOk) services::IsamUnlockRange(Handle(), 0, length);
+  return status;
+}
+
+// The end of a hold of the header lock after an operation that ended with
+// status (file_change.h). Once the operation is over, the ranges it let go
+// meanwhile are given back to the kernel with the header lock, at once.
+int16_t HeaderRelease(int32_t length, int16_t status) {
+  const int32_t holds = ChangeHolds();
+  if (holds == 0) {
+    services::IsamUnlockRange(Handle(), 0, length);
+    return status;
+  }
+  const bool operation_over = holds == 1 || (holds == 2 && ChangeBatchOpen());
+  const int32_t locked = ChangeHeaderLength();
+  status = ChangeHoldEnd(status);
+  if (holds == 1) services::RangeUnlockDeferred(Handle(), 0, locked);
+  if (operation_over) services::RangeReleaseDeferred(Handle());
+  return status;
+}
+
+}  // namespace
+
 int16_t LockFileRange(int64_t position, int32_t length, int32_t wait) {
   if (!PositionValid(position, length)) return kStatusBadBlock;
-  int16_t status = services::IsamLockRange(Handle(), ServicePosition(position), length, wait);
-  if (status == kStatusOk && position == 0) {
-    status = ChangeHoldBegin();
-    if (status != kStatusOk) services::IsamUnlockRange(Handle(), 0, length);
-  }
-  return status;
+  bool refused = false;
+  if (position == 0) return HeaderLock(length, wait, refused);
+  return services::IsamLockRange(Handle(), ServicePosition(position), length, wait);
 }
 
 void UnlockFileRange(int64_t position, int32_t length) {
@@ -333,8 +374,14 @@ void UnlockFileRange(int64_t position, int32_t length) {
 
 int16_t ReleaseFileRange(int64_t position, int32_t length, int16_t status) {
   if (!PositionValid(position, length)) return status;
-  if (position == 0) status = ChangeHoldEnd(status);
-  services::IsamUnlockRange(Handle(), ServicePosition(position), length);
+  if (position == 0) return HeaderRelease(length, status);
+  // Under the header lock nobody else can be waiting: the kernel gets the
+  // range back with it.
+  if (ChangeHolds() > 0) {
+    services::RangeUnlockDeferred(Handle(), ServicePosition(position), length);
+  } else {
+    services::IsamUnlockRange(Handle(), ServicePosition(position), length);
+  }
   return status;
 }
 
@@ -355,27 +402,18 @@ HeaderHold::HeaderHold(int32_t wait, int32_t length)
     status_ = kStatusNoRecord;
     return;
   }
-  status_ = services::IsamLockRange(Handle(), 0, length_, wait);
-  if (status_ != kStatusOk) {
-    lock_refused_ = true;
-    return;
-  }
-  status_ = ChangeHoldBegin();
-  if (status_ != kStatusOk) {
-    services::IsamUnlockRange(Handle(), 0, length_);
-    return;
-  }
-  held_ = true;
+  status_ = HeaderLock(length_, wait, lock_refused_);
+  held_ = status_ == kStatusOk;
 }
 
 HeaderHold::~HeaderHold() {
-  if (held_) ReleaseFileRange(0, length_, kStatusNoRecord);
+  if (held_) HeaderRelease(length_, kStatusNoRecord);
 }
 
 int16_t HeaderHold::Finish(int16_t status) {
   if (!held_) return status_ != kStatusOk ? status_ : status;
   held_ = false;
-  return ReleaseFileRange(0, length_, status);
+  return HeaderRelease(length_, status);
 }
 
 // ---------------------------------------------------------------------------

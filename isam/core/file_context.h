@@ -114,6 +114,9 @@ int16_t FileReadAt(int64_t position, void* buffer, int32_t count);
 // Writes count bytes at position: 0, -29 when fewer were stored, or the
 // service's status.
 int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count);
+// The next read of these bytes comes from the file itself, not from what
+// this operation read of them before (file_change.h).
+void FileForget(int64_t position, int32_t count);
 int16_t ReadLongAt(int64_t position, int32_t& value);
 int16_t WriteLongAt(int64_t position, int32_t value);
 int16_t ReadWordAt(int64_t position, int16_t& value);

@@ -237,50 +237,65 @@ int16_t RecordStore(int32_t block, int32_t slot_offset, const uint8_t* record, u
   return status;
 }
 
-int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mode) {
+void SoftLockPause() {
+  services::LockWaitClock::Pause();
+}
+
+int16_t RecordReadOnce(int32_t record_address, uint8_t* destination, int16_t lock_mode,
+                       SoftLockWait& wait, uint32_t* crc) {
+  wait.retry = false;
   if (RecordLength() <= 0 || record_address == 0) return kStatusNoRecord;
   if (lock_mode < 0 || lock_mode > 5) return kStatusNoRecord;
   const int32_t block = RecordAddressBlock(record_address);
   if (!BlockNumberValid(block)) return kStatusNotDataBlock;
   const bool soft_lock_matters = lock_mode == 2 || lock_mode == 4;
+  const auto at = static_cast<std::size_t>(RecordAddressOffset(record_address));
+  // The counter decides: as the file holds it now, not as read before.
+  if (soft_lock_matters) FileForget(RecordSlotPosition(record_address, BlockSize()), 8);
 
-  // Another program's soft lock is waited for up to LockWait (mode 4) or
-  // until the user gives up (mode 2).
-  services::LockWaitClock wait(lock_mode == 4 ? services::IsamGetLockWait() : kWaitForever);
+  int16_t status = LockBlock(0, kWaitForever);
+  if (status != kStatusOk) return status;
+  status = RecordBlockHold(record_address, lock_mode < 3 ? kLockWaitAndKeep : kLockBoundedAndKeep);
+  if (status != kStatusOk) return status;
+  auto finish = [&](int16_t result) {
+    UnlockBlock(block);
+    UnlockBlock(0);
+    return result;
+  };
+  const uint8_t* buffer = BlockBuffer();
+
+  if (soft_lock_matters && ReadWord(buffer, at + record_slot::kLockCount) != 0) {
+    // Another program holds a soft lock: waited for up to LockWait (mode 4)
+    // or until the user gives up (mode 2).
+    if (!wait.clock) {
+      wait.clock.emplace(lock_mode == 4 ? services::IsamGetLockWait() : kWaitForever);
+    }
+    if (wait.clock->GiveUp()) return finish(kStatusBusy);
+    wait.retry = true;
+    return finish(kStatusOk);
+  }
+
+  const uint8_t* data = buffer + at + record_slot::kData;
+  const auto stored = static_cast<uint32_t>(ReadLong(buffer, at + record_slot::kCrc));
+  if (RecordCrc(data) != stored) return finish(kStatusBadCrc);
+  std::memcpy(destination, data, static_cast<std::size_t>(RecordLength()));
+  if (crc != nullptr) *crc = stored;
+
+  status = kStatusOk;
+  if (soft_lock_matters) {
+    status = SoftLock(record_address);
+  } else if (lock_mode == 5) {
+    status = SoftUnlock(record_address);
+  }
+  return finish(status);
+}
+
+int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mode, uint32_t* crc) {
+  SoftLockWait wait;
   for (;;) {
-    int16_t status = LockBlock(0, kWaitForever);
-    if (status != kStatusOk) return status;
-    status =
-        RecordBlockHold(record_address, lock_mode < 3 ? kLockWaitAndKeep : kLockBoundedAndKeep);
-    if (status != kStatusOk) return status;
-    auto finish = [&](int16_t result) {
-      UnlockBlock(block);
-      UnlockBlock(0);
-      return result;
-    };
-    const uint8_t* buffer = BlockBuffer();
-    const auto at = static_cast<std::size_t>(RecordAddressOffset(record_address));
-
-    if (soft_lock_matters && ReadWord(buffer, at + record_slot::kLockCount) != 0) {
-      // Another program holds a soft lock: wait with both ranges released.
-      if (wait.GiveUp()) return finish(kStatusBusy);
-      finish(kStatusOk);
-      services::LockWaitClock::Pause();
-      continue;
-    }
-
-    const uint8_t* data = buffer + at + record_slot::kData;
-    const auto stored = static_cast<uint32_t>(ReadLong(buffer, at + record_slot::kCrc));
-    if (RecordCrc(data) != stored) return finish(kStatusBadCrc);
-    std::memcpy(destination, data, static_cast<std::size_t>(RecordLength()));
-
-    status = kStatusOk;
-    if (soft_lock_matters) {
-      status = SoftLock(record_address);
-    } else if (lock_mode == 5) {
-      status = SoftUnlock(record_address);
-    }
-    return finish(status);
+    const int16_t status = RecordReadOnce(record_address, destination, lock_mode, wait, crc);
+    if (status != kStatusOk || !wait.retry) return status;
+    SoftLockPause();
   }
 }
 
@@ -308,10 +323,12 @@ int16_t RecordDeleteCore(int32_t record_address) {
     return result;
   };
 
+  const auto at = static_cast<std::size_t>(RecordAddressOffset(record_address));
+  // The soft-lock counter straight from the file.
+  FileForget(RecordSlotPosition(record_address, BlockSize()), 8);
   status = BlockIo(block, 1, kLockNone);
   if (status == kStatusOk) status = RecordSlotCheck(record_address);
   if (status != kStatusOk) return finish(status);
-  const auto at = static_cast<std::size_t>(RecordAddressOffset(record_address));
   if (ReadWord(BlockBuffer(), at + record_slot::kLockCount) != 0) return finish(kStatusBusy);
   const uint8_t* data = BlockBuffer() + at + record_slot::kData;
   // The keys are built from the stored record: a damaged one would remove

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "isam/services/lock_wait.h"
 
 namespace cardora::isam::core {
 
@@ -26,15 +29,33 @@ int16_t SlotTake(int32_t& block, int32_t& slot_offset);
 // block, adds one to the header's RecordCount and releases the block's range.
 int16_t RecordStore(int32_t block, int32_t slot_offset, const uint8_t* record, uint32_t& crc);
 
-// Reads the record at record_address into destination (RecordLength bytes).
-// lock_mode 0..5 as for the record operations: 3..5 wait at most LockWait for
-// the block range; 2 and 4 refuse a record another program holds a soft lock
-// on (2 waits until it is free or the user presses Esc, 4 for LockWait ticks;
-// then -12) and take a soft lock after the read; 5 releases one.
-// -254 for a file without fields, address 0 or a free slot; -34 when the
-// address names no slot of a data block; -32 when the data does not match its
-// CRC-32. Nothing is copied unless the record is sound.
-int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mode);
+// How long a read waits for another program's soft lock on its record to go
+// away (RecordReadOnce): the clock is read only once one was met.
+struct SoftLockWait {
+  bool retry = false;  // met one: release everything, pause, and try again
+  std::optional<services::LockWaitClock> clock;  // from the first refusal on
+};
+
+// Reads the record at record_address into destination (RecordLength bytes),
+// once; crc (may be null) receives its CRC-32. lock_mode 0..5 as for the
+// record operations: 3..5 wait at most LockWait for the block range; 2 and 4
+// refuse a record another program holds a soft lock on (-12 when the user
+// pressed Esc, mode 2, or LockWait ticks have passed since the first refusal,
+// mode 4; otherwise wait.retry is set and 0 returned with nothing read, and
+// the caller tries again after a pause with every lock released, so that the
+// other program can release its soft lock) and take a soft lock after the
+// read; 5 releases one. -254 for a file without fields, address 0 or a free
+// slot; -34 when the address names no slot of a data block; -32 when the
+// data does not match its CRC-32. Nothing is copied unless the record is
+// sound. The caller holds block 0's range.
+int16_t RecordReadOnce(int32_t record_address, uint8_t* destination, int16_t lock_mode,
+                       SoftLockWait& wait, uint32_t* crc = nullptr);
+// RecordReadOnce until it is done, pausing where it asks to retry.
+int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mode,
+                   uint32_t* crc = nullptr);
+// The pause between two tries of a read or update that met another
+// program's soft lock.
+void SoftLockPause();
 
 // Deletes the record at record_address: removes its key from every index of
 // the file, then frees its slot (back onto the FillStack when its block was

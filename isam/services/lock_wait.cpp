@@ -28,14 +28,18 @@ bool MayPass(int16_t status) {
 
 }  // namespace
 
-LockWaitClock::LockWaitClock(int32_t wait)
-    : wait_(std::min(wait, kTicksPerDay)), previous_(TickCount()) {}
+LockWaitClock::LockWaitClock(int32_t wait) : wait_(std::min(wait, kTicksPerDay)) {}
 
 bool LockWaitClock::GiveUp() {
   // Ticks are counted reading by reading, each step forward modulo a day, so
   // that the restart at midnight is passed over whatever the start time (a
-  // wait of a day that starts at tick 0 ends too).
+  // wait of a day that starts at tick 0 ends too). The clock is first read
+  // at the first refusal: most locks are granted at once.
   const int32_t now = TickCount();
+  if (!started_) {
+    started_ = true;
+    previous_ = now;
+  }
   elapsed_ +=
       ((static_cast<int64_t>(now) - previous_) % kTicksPerDay + kTicksPerDay) % kTicksPerDay;
   previous_ = now;

@@ -73,7 +73,8 @@ class LockWaitClock {
 
  private:
   int32_t wait_;
-  int32_t previous_;
+  bool started_ = false;  // the clock was read: at the first refusal
+  int32_t previous_ = 0;
   int64_t elapsed_ = 0;
 };
 

@@ -67,11 +67,13 @@ class LockWaitTest : public testing::ServicesTest {
   int readings_ = 0;
 };
 
-TEST_F(LockWaitTest, FreeRangeIsLockedAtOnceWhateverTheWait) {
+TEST_F(LockWaitTest, FreeRangeIsLockedAtOnceWhateverTheWaitWithoutReadingTheClock) {
+  UseFakeClock(1000, 1);
   for (int32_t wait : {0, 10, -1}) {
     ASSERT_EQ(IsamLockRange(handle_, 0, 4, wait), 0) << wait;
     IsamUnlockRange(handle_, 0, 4);
   }
+  EXPECT_EQ(readings_, 0);
   // Bad arguments come back at once, also from a wait without limit.
   EXPECT_EQ(IsamLockRange(handle_, 0, 0, -1), -1);
   EXPECT_EQ(IsamLockRange(0, 0, 4, -1), 106);
@@ -82,7 +84,7 @@ TEST_F(LockWaitTest, WaitZeroOnAHeldRangeGivesTheRefusalAtOnce) {
   ASSERT_TRUE(other.locked());
   UseFakeClock(1000, 1);
   EXPECT_EQ(IsamLockRange(handle_, 2, 4, 0), 33);
-  EXPECT_LE(readings_, 1);
+  EXPECT_EQ(readings_, 0);
 }
 
 struct BoundedWaitCase {
@@ -131,7 +133,8 @@ TEST_F(LockWaitTest, WaitWithoutLimitEndsWhenTheUserPressesEsc) {
 
 // The program's own wait check is asked in every wait, told whether the wait
 // is bounded and how long it has lasted, and ends it: a Ctrl+C in a bounded
-// wait, a limit of its own on a wait without one.
+// wait, a limit of its own on a wait without one. The wait counts from the
+// first refusal (the clock steps 2 ticks a reading).
 TEST_F(LockWaitTest, TheWaitCheckEndsBoundedAndEndlessWaits) {
   KernelLockHolder other(path_, 0, 4);
   ASSERT_TRUE(other.locked());
@@ -148,10 +151,10 @@ TEST_F(LockWaitTest, TheWaitCheckEndsBoundedAndEndlessWaits) {
   for (const auto& c : cases) {
     seen.clear();
     EXPECT_EQ(IsamLockRange(handle_, 0, 4, c.wait), -27) << c.wait;
-    ASSERT_EQ(seen.size(), 3u) << c.wait;
+    ASSERT_EQ(seen.size(), 4u) << c.wait;
     for (std::size_t i = 0; i < seen.size(); ++i) {
       EXPECT_EQ(seen[i].bounded, c.bounded);
-      EXPECT_EQ(seen[i].waited_ticks, static_cast<int32_t>(2 * (i + 1)));
+      EXPECT_EQ(seen[i].waited_ticks, static_cast<int32_t>(2 * i));
     }
   }
   // A bounded wait still ends at its own time when the check says nothing.

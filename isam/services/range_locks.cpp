@@ -48,43 +48,90 @@ void Coalesce(Coverage& coverage) {
   }
 }
 
-// The parts of [start, end) that no run covers yet.
-std::vector<Run> Uncovered(const Coverage& coverage, int64_t start, int64_t end) {
-  std::vector<Run> gaps;
+using Runs = std::map<int64_t, int64_t>;  // start -> end, disjoint, not touching
+
+int64_t EndOf(const detail::CoveredRun& run) {
+  return run.end;
+}
+int64_t EndOf(int64_t end) {
+  return end;
+}
+
+// The parts of [start, end) that no run of the map (keyed by start) holds.
+template <typename Map>
+std::vector<Run> Outside(const Map& runs, int64_t start, int64_t end) {
+  std::vector<Run> pieces;
   int64_t cursor = start;
-  auto it = coverage.upper_bound(start);
-  if (it != coverage.begin()) {
-    const auto before = std::prev(it);
-    if (before->second.end > cursor) cursor = before->second.end;
+  auto it = runs.upper_bound(start);
+  if (it != runs.begin()) cursor = std::max(cursor, EndOf(std::prev(it)->second));
+  for (; it != runs.end() && it->first < end; ++it) {
+    if (it->first > cursor) pieces.emplace_back(cursor, it->first);
+    cursor = std::max(cursor, EndOf(it->second));
   }
-  for (; it != coverage.end() && it->first < end; ++it) {
-    if (it->first > cursor) gaps.emplace_back(cursor, it->first);
-    cursor = std::max(cursor, it->second.end);
+  if (cursor < end) pieces.emplace_back(cursor, end);
+  return pieces;
+}
+
+void RunsAdd(Runs& runs, int64_t start, int64_t end) {
+  auto it = runs.upper_bound(start);
+  if (it != runs.begin() && std::prev(it)->second >= start) {
+    --it;
+    start = it->first;
+    end = std::max(end, it->second);
+    it = runs.erase(it);
   }
-  if (cursor < end) gaps.emplace_back(cursor, end);
-  return gaps;
+  while (it != runs.end() && it->first <= end) {
+    end = std::max(end, it->second);
+    it = runs.erase(it);
+  }
+  runs.emplace(start, end);
+}
+
+void RunsRemove(Runs& runs, int64_t start, int64_t end) {
+  auto it = runs.upper_bound(start);
+  if (it != runs.begin()) --it;
+  while (it != runs.end() && it->first < end) {
+    const int64_t run_start = it->first;
+    const int64_t run_end = it->second;
+    if (run_end <= start) {
+      ++it;
+      continue;
+    }
+    it = runs.erase(it);
+    if (run_start < start) runs.emplace(run_start, start);
+    if (run_end > end) it = runs.emplace(end, run_end).first;
+  }
 }
 
 // Counts one more entry over [start, end), taking from the kernel the bytes
-// nobody of this program held (shared ones for a handle that only reads). On
-// a refusal nothing has changed.
+// nobody of this program held (bytes a deferred release kept are held;
+// shared ones for a handle that only reads). On a refusal nothing has
+// changed.
 int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
   Coverage& coverage = State().coverage[handle];
-  const std::vector<Run> gaps = Uncovered(coverage, start, end);
+  Runs& deferred = State().deferred[handle];
+  const std::vector<Run> gaps = Outside(coverage, start, end);
+  std::vector<Run> taken;
   const auto lock =
       FileIsReadOnly(handle) ? platform::host::HostLockRangeShared : platform::host::HostLockRange;
-  for (std::size_t i = 0; i < gaps.size(); ++i) {
-    detail::CountCalls();
-    const int16_t status = lock(fd, gaps[i].first, gaps[i].second - gaps[i].first);
-    if (status != 0) {
-      for (std::size_t j = 0; j < i; ++j) {
-        detail::CountCalls();
-        platform::host::HostUnlockRange(fd, gaps[j].first, gaps[j].second - gaps[j].first);
+  for (const Run& gap : gaps) {
+    for (const Run& piece : Outside(deferred, gap.first, gap.second)) {
+      detail::CountCalls();
+      const int16_t status = lock(fd, piece.first, piece.second - piece.first);
+      if (status != 0) {
+        for (const Run& back : taken) {
+          detail::CountCalls();
+          platform::host::HostUnlockRange(fd, back.first, back.second - back.first);
+        }
+        if (coverage.empty()) State().coverage.erase(handle);
+        if (deferred.empty()) State().deferred.erase(handle);
+        return status;
       }
-      if (coverage.empty()) State().coverage.erase(handle);
-      return status;
+      taken.push_back(piece);
     }
   }
+  RunsRemove(deferred, start, end);
+  if (deferred.empty()) State().deferred.erase(handle);
   SplitAt(coverage, start);
   SplitAt(coverage, end);
   for (auto it = coverage.lower_bound(start); it != coverage.end() && it->first < end; ++it) {
@@ -97,8 +144,8 @@ int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
 }
 
 // Counts one entry less over [start, end) and gives the kernel back the bytes
-// no entry covers any more.
-int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end) {
+// no entry covers any more, or keeps them for RangeReleaseDeferred.
+int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end, bool defer) {
   auto found = State().coverage.find(handle);
   if (found == State().coverage.end()) return 0;
   Coverage& coverage = found->second;
@@ -119,6 +166,13 @@ int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end) {
   }
   Coalesce(coverage);
   if (coverage.empty()) State().coverage.erase(found);
+  if (defer) {
+    Runs& deferred = State().deferred[handle];
+    for (const Run& run : released)
+      RunsAdd(deferred, run.first, run.second);
+    if (deferred.empty()) State().deferred.erase(handle);
+    return 0;
+  }
   int16_t result = 0;
   for (const Run& run : released) {
     detail::CountCalls();
@@ -135,6 +189,47 @@ detail::LockEntry* FindEntry(int16_t handle, int64_t position) {
   return nullptr;
 }
 
+int16_t Unlock(int16_t handle, int32_t position, int32_t length, bool defer) {
+  if (State().lock_mode == kLockModeNone) return 0;
+  const int64_t start = static_cast<uint32_t>(position);
+  detail::LockEntry* entry = FindEntry(handle, start);
+  if (entry == nullptr || entry->length != length) return Fail(kStatusLockViolation);
+  if (--entry->use_count > 0) return 0;
+  *entry = detail::LockEntry{};
+  int16_t status = 0;
+  const int fd = detail::DescriptorOf(handle, status);
+  if (fd < 0) return Fail(status);
+  status = Uncover(handle, fd, start, start + length, defer);
+  return status == 0 ? 0 : Fail(status);
+}
+
+// Gives the kernel back the deferred bytes of a handle and forgets them:
+// neighbouring runs with no covered byte between them in one call.
+int16_t ReleaseDeferredOf(int16_t handle, int fd) {
+  const auto found = State().deferred.find(handle);
+  if (found == State().deferred.end()) return 0;
+  const Runs runs = std::move(found->second);
+  State().deferred.erase(found);
+  if (fd < 0) return 0;
+  static const Coverage kNone;
+  const auto covered = State().coverage.find(handle);
+  const Coverage& coverage = covered == State().coverage.end() ? kNone : covered->second;
+  int16_t result = 0;
+  for (auto it = runs.begin(); it != runs.end();) {
+    const int64_t start = it->first;
+    int64_t end = it->second;
+    for (++it; it != runs.end(); ++it) {
+      const auto between = coverage.lower_bound(end);
+      if (between != coverage.end() && between->first < it->first) break;
+      end = it->second;
+    }
+    detail::CountCalls();
+    const int16_t status = platform::host::HostUnlockRange(fd, start, end - start);
+    if (status != 0 && result == 0) result = status;
+  }
+  return result;
+}
+
 }  // namespace
 
 namespace detail {
@@ -145,6 +240,7 @@ void ForgetLocksOf(int16_t handle) {
   // after the close, against this program's next open of the same file.
   int16_t status = 0;
   const int fd = DescriptorOf(handle, status);
+  ReleaseDeferredOf(handle, fd);
   const auto found = State().coverage.find(handle);
   if (found != State().coverage.end()) {
     for (const auto& [start, run] : found->second) {
@@ -170,6 +266,7 @@ void ForgetAllLocks() {
   State().locks.fill(LockEntry{});
   State().coverage.clear();
   State().marks.clear();
+  State().deferred.clear();
 }
 
 }  // namespace detail
@@ -202,17 +299,18 @@ int16_t RangeLock(int16_t handle, int32_t position, int32_t length) {
 }
 
 int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length) {
-  if (State().lock_mode == kLockModeNone) return 0;
-  const int64_t start = static_cast<uint32_t>(position);
-  detail::LockEntry* entry = FindEntry(handle, start);
-  if (entry == nullptr || entry->length != length) return Fail(kStatusLockViolation);
-  if (--entry->use_count > 0) return 0;
-  *entry = detail::LockEntry{};
+  return Unlock(handle, position, length, false);
+}
+
+int16_t RangeUnlockDeferred(int16_t handle, int32_t position, int32_t length) {
+  return Unlock(handle, position, length, true);
+}
+
+void RangeReleaseDeferred(int16_t handle) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
-  if (fd < 0) return Fail(status);
-  status = Uncover(handle, fd, start, start + length);
-  return status == 0 ? 0 : Fail(status);
+  status = ReleaseDeferredOf(handle, fd);
+  if (status != 0) Fail(status);
 }
 
 void RangeUnlockAll() {
@@ -228,6 +326,11 @@ void RangeUnlockAll() {
     entry = detail::LockEntry{};
   }
   state.coverage.clear();
+  while (!state.deferred.empty()) {
+    const int16_t handle = state.deferred.begin()->first;
+    int16_t status = 0;
+    ReleaseDeferredOf(handle, detail::DescriptorOf(handle, status));
+  }
   for (const auto& [handle, positions] : state.marks) {
     int16_t status = 0;
     const int fd = detail::DescriptorOf(handle, status);

@@ -45,6 +45,16 @@ int16_t RangeLock(int16_t handle, int32_t position, int32_t length);
 // Lowers the use count of that exact range and releases it at 0: 0, or 33
 // when no such range is in the table (lock mode 0: 0 at once).
 int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length);
+// RangeUnlock, except that the bytes it frees stay taken in the kernel
+// until RangeReleaseDeferred (a lock of them meanwhile needs no call of the
+// kernel). For a program that holds a lock every other program takes before
+// any other (the engine's header lock): the ranges it lets go meanwhile
+// are given back all at once when it lets that one go.
+int16_t RangeUnlockDeferred(int16_t handle, int32_t position, int32_t length);
+// Gives the kernel back the bytes RangeUnlockDeferred kept for the handle
+// that no entry covers: in one call when no range still held lies between
+// them.
+void RangeReleaseDeferred(int16_t handle);
 // Releases every range of the table and empties it.
 void RangeUnlockAll();
 

@@ -122,6 +122,107 @@ INSTANTIATE_TEST_SUITE_P(
                     "........................"}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
 
+// Unlocks whose kernel release waits for RangeReleaseDeferred: what another
+// program sees after the steps, and the kernel calls they made.
+struct DeferStep {
+  enum Kind { kLock, kUnlock, kDefer, kRelease };
+  Kind kind;
+  int32_t position = 0;
+  int32_t length = 0;
+};
+
+struct DeferCase {
+  const char* name;
+  std::vector<DeferStep> steps;
+  const char* seen_by_other;  // bytes 0..23
+  int64_t kernel_calls;
+};
+
+void PrintTo(const DeferCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeferTest : public RangeLockTest, public ::testing::WithParamInterface<DeferCase> {};
+
+TEST_P(DeferTest, DeferredBytesStayTakenUntilReleasedInAsFewCallsAsPossible) {
+  const int64_t before = SystemCallCount();
+  for (const DeferStep& step : GetParam().steps) {
+    switch (step.kind) {
+      case DeferStep::kLock:
+        ASSERT_EQ(RangeLock(handle_, step.position, step.length), 0);
+        break;
+      case DeferStep::kUnlock:
+        ASSERT_EQ(RangeUnlock(handle_, step.position, step.length), 0);
+        break;
+      case DeferStep::kDefer:
+        ASSERT_EQ(RangeUnlockDeferred(handle_, step.position, step.length), 0);
+        break;
+      case DeferStep::kRelease:
+        RangeReleaseDeferred(handle_);
+        break;
+    }
+  }
+  EXPECT_EQ(SystemCallCount() - before, GetParam().kernel_calls);
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 24), GetParam().seen_by_other);
+}
+
+using K = DeferStep;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeferTest,
+    ::testing::Values(
+        DeferCase{"KeptUntilTheRelease",
+                  {{K::kLock, 0, 8}, {K::kDefer, 0, 8}},
+                  "XXXXXXXX................",
+                  1},
+        DeferCase{"ReleasedInOneCall",
+                  {{K::kLock, 0, 4},
+                   {K::kLock, 8, 4},
+                   {K::kLock, 16, 4},
+                   {K::kDefer, 16, 4},
+                   {K::kDefer, 0, 4},
+                   {K::kDefer, 8, 4},
+                   {K::kRelease}},
+                  "........................",
+                  4},
+        DeferCase{"AHeldRangeBetweenStaysHeld",
+                  {{K::kLock, 0, 4},
+                   {K::kLock, 8, 4},
+                   {K::kLock, 16, 4},
+                   {K::kDefer, 0, 4},
+                   {K::kDefer, 16, 4},
+                   {K::kRelease}},
+                  "........XXXX............",
+                  5},
+        DeferCase{"TakenAgainWithoutACall",
+                  {{K::kLock, 0, 8}, {K::kDefer, 0, 8}, {K::kLock, 2, 4}},
+                  "XXXXXXXX................",
+                  1},
+        DeferCase{"TakenAgainInTheMiddleThenReleased",
+                  {{K::kLock, 0, 8}, {K::kDefer, 0, 8}, {K::kLock, 2, 4}, {K::kRelease}},
+                  "..XXXX..................",
+                  3},
+        DeferCase{"AnOrdinaryUnlockLeavesTheDeferredBytes",
+                  {{K::kLock, 0, 8}, {K::kDefer, 0, 8}, {K::kLock, 8, 4}, {K::kUnlock, 8, 4}},
+                  "XXXXXXXX................",
+                  3},
+        DeferCase{"NothingDeferredNothingReleased",
+                  {{K::kLock, 0, 8}, {K::kRelease}},
+                  "XXXXXXXX................",
+                  1}),
+    [](const ::testing::TestParamInfo<DeferCase>& info) { return info.param.name; });
+
+TEST_F(RangeLockTest, DeferredBytesGoWithUnlockAllAndWithTheFile) {
+  ASSERT_EQ(RangeLock(handle_, 0, 8), 0);
+  ASSERT_EQ(RangeUnlockDeferred(handle_, 0, 8), 0);
+  RangeUnlockAll();
+  EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 8), "........");
+
+  ASSERT_EQ(RangeLock(handle_, 0, 8), 0);
+  ASSERT_EQ(RangeUnlockDeferred(handle_, 0, 8), 0);
+  ASSERT_EQ(FileClose(handle_), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 0, 8), 0);
+}
+
 TEST_F(RangeLockTest, ReleasingTheInnerOfTwoOverlappingRangesKeepsTheOuterLockedForAnotherProgram) {
   // The engine's pattern: the header block, then its first 10 bytes inside it.
   ASSERT_EQ(RangeLock(handle_, 0, 1024), 0);

@@ -44,6 +44,9 @@ struct ServiceState {
   std::array<LockEntry, kLockTableSize> locks;
   std::map<int16_t, Coverage> coverage;        // per handle
   std::map<int16_t, std::set<int64_t>> marks;  // per handle: positions of its marks
+  // Per handle, runs [start, end) that no entry covers any more but that
+  // stay taken in the kernel until RangeReleaseDeferred (start -> end).
+  std::map<int16_t, std::map<int64_t, int64_t>> deferred;
   int64_t memory_in_use = 0;
   int16_t lock_mode = -1;  // -1 = layer not started
   bool lock_taken = false;
