@@ -14,6 +14,7 @@
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
+#include "isam/core/node_images.h"
 #include "isam/core/record_slots.h"
 #include "isam/core/slot_map.h"
 #include "isam/core/status_codes.h"
@@ -58,7 +59,7 @@ int16_t LeafLoad(int32_t block, Leaf& leaf) {
   if (!BlockNumberValid(block)) return kStatusBadBlock;
   leaf.block = block;
   leaf.bytes.assign(static_cast<std::size_t>(BlockSize()), 0);
-  const int16_t status = FileReadAt(BlockPosition(block), leaf.bytes.data(), BlockSize());
+  const int16_t status = IndexBlockRead(block, leaf.bytes.data());
   if (status != kStatusOk) return status;
   const uint8_t* b = leaf.bytes.data();
   if (ReadWord(b, node::kType) != kBlockLeaf) return kStatusWrongBlockType;

@@ -247,6 +247,10 @@ int16_t WriteIndexEntry(const std::string& name, int16_t option,
   WriteLong(entry, index_entry::kKeyLength, key_length);
   WriteWord(entry, index_entry::kMinKeys, BranchCapacity(block_size, key_length) / 2);
   WriteLong(entry, index_entry::kChangeCounter, kChangeCounterStart);
+  int32_t serial = 0;
+  status = IndexSerialTake(serial);
+  if (status != kStatusOk) return finish(status);
+  WriteLong(entry, index_entry::kSerial, serial);
   for (std::size_t i = 0; i < segments.size(); ++i) {
     uint8_t* segment = entry + index_entry::kSegments + i * key_segment::kSize;
     WriteLong(segment, key_segment::kOffset, segments[i].offset);

@@ -811,7 +811,7 @@ TEST_F(CardoraDbTest, CheckFindsAChangedTagAndChangedReservedBytes) {
                {20, "tag"},
                {15, "reserved header bytes 14..15"},
                {81, "reserved header bytes 80..83"},
-               {170, "reserved header bytes 150..191"},
+               {170, "reserved header bytes 154..191"},
                {1000, "not zero after its field descriptors"}};
   for (const auto& c : cases) {
     std::string damaged = sound;

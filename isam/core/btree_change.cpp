@@ -8,6 +8,8 @@
 #include "isam/core/engine_state.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
+#include "isam/core/index_directory.h"
+#include "isam/core/node_images.h"
 #include "isam/core/status_codes.h"
 
 namespace cardora::isam::core {
@@ -112,8 +114,10 @@ uint8_t* TreeChange::Image(int32_t block, int level, int16_t& status) {
   Image_ image;
   image.bytes.resize(static_cast<size_t>(BlockSize()));
   image.level = level;
-  status = FileReadAt(BlockPosition(block), image.bytes.data(), BlockSize());
-  if (status != 0) return nullptr;
+  if (!NodeImageGet(block, image.bytes.data())) {
+    status = FileReadAt(BlockPosition(block), image.bytes.data(), BlockSize());
+    if (status != 0) return nullptr;
+  }
   // Fields set before the image was taken go into it.
   for (auto it = fields_.begin(); it != fields_.end();) {
     if (it->block == block) {
@@ -284,6 +288,14 @@ int16_t TreeChange::Commit() {
       status = WriteLongAt(EntryPosition() + index_entry::kChangeCounter, counter);
     }
     if (status == 0) Engine().index_params.change_counter = counter;
+    // The counter came round: its values could name old states again, so
+    // the index takes a new serial number with it.
+    if (status == 0 && counter == ChangeCounterNext(INT32_MAX)) {
+      int32_t serial = 0;
+      status = IndexSerialTake(serial);
+      if (status == 0) status = WriteLongAt(EntryPosition() + index_entry::kSerial, serial);
+      if (status == 0) Engine().index_params.serial = serial;
+    }
   }
   if (status != 0) {
     Undo();

@@ -4,6 +4,7 @@
 
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
+#include "isam/core/node_images.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/typed_compare.h"
 
@@ -74,33 +75,53 @@ int16_t KeyCompare(const uint8_t* a, const uint8_t* b) {
   return KeyCompareSegments(Engine().index_params.segments, a, b);
 }
 
-int16_t NodeSearch(const uint8_t* key, int16_t mode, int16_t& position, int16_t& compare) {
-  const uint8_t* n = BlockBuffer();
+int16_t NodeSearchIn(const uint8_t* node, const uint8_t* key, int16_t mode, int16_t& position,
+                     int16_t& compare) {
   const IndexParams& p = Engine().index_params;
-  const int16_t type = ReadWord(n, node::kType);
+  const int16_t type = ReadWord(node, node::kType);
   if (type != kBlockBranch && type != kBlockLeaf) return kStatusBadBlock;
   const int32_t capacity = type == kBlockLeaf ? p.leaf_capacity : p.branch_capacity;
-  const int16_t count = ReadWord(n, node::kKeyCount);
+  const int16_t count = ReadWord(node, node::kKeyCount);
   if (count < 0 || count > capacity) return kStatusNoRecord;
-  int16_t pos = 1;
-  int16_t c = 0;
-  while (true) {
-    if (pos > count) {
-      pos = count;
-      break;
-    }
-    c = KeyCompare(key, n + NodeKeyOffset(pos - 1, p.key_length));
-    if (c < 0) break;
-    if (c == 0 && mode != 2) break;
-    ++pos;
-  }
   if (count == 0) {
-    pos = 1;
-    c = -1;
+    position = 1;
+    compare = -1;
+    return 0;
   }
-  position = pos;
-  compare = c;
+  // The first key the search stops at: one above the search key, or (but in
+  // mode 2) equal to it. Keys are in ascending order, so the stops form the
+  // end of the node and halving finds where they begin.
+  auto compare_at = [&](int32_t at) {
+    return KeyCompare(key, node + NodeKeyOffset(at - 1, p.key_length));
+  };
+  int32_t low = 1;
+  int32_t high = count + 1;
+  int16_t c_low = 0;  // the comparison with key high, once known
+  bool known = false;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    const int16_t c = compare_at(middle);
+    if (c < 0 || (c == 0 && mode != 2)) {
+      high = middle;
+      c_low = c;
+      known = true;
+    } else {
+      low = middle + 1;
+    }
+  }
+  if (low > count) {
+    // No key stops it: the last key, as a walk past the end leaves it.
+    position = count;
+    compare = compare_at(count);
+  } else {
+    position = static_cast<int16_t>(low);
+    compare = known ? c_low : compare_at(low);
+  }
   return 0;
+}
+
+int16_t NodeSearch(const uint8_t* key, int16_t mode, int16_t& position, int16_t& compare) {
+  return NodeSearchIn(BlockBuffer(), key, mode, position, compare);
 }
 
 int16_t TreeSearch(const uint8_t* key, int16_t mode, TreeSearchResult& result) {
@@ -110,7 +131,7 @@ int16_t TreeSearch(const uint8_t* key, int16_t mode, TreeSearchResult& result) {
   int32_t block = p.root;
   if (block == 0) return kStatusNoRecord;
   for (int level = 0; level < kPathLevels; ++level) {
-    int16_t status = BlockIo(block, 1, kLockNone);
+    int16_t status = IndexBlockRead(block, BlockBuffer());
     if (status != 0) return status;
     int16_t position = 0;
     int16_t c = 0;
@@ -142,11 +163,10 @@ int16_t TreeSearch(const uint8_t* key, int16_t mode, TreeSearchResult& result) {
   return kStatusWrongNode;
 }
 
-int16_t NodeRead(int32_t block, NodeHeader& header) {
-  if (!BlockNumberValid(block)) return kStatusBadBlock;
-  uint8_t bytes[node::kHeaderSize];
-  int16_t status = FileReadAt(BlockPosition(block), bytes, static_cast<int32_t>(sizeof bytes));
-  if (status != 0) return status;
+namespace {
+
+// The header of the node whose bytes are given: -11 when it is no node.
+int16_t NodeHeaderOf(const uint8_t* bytes, NodeHeader& header) {
   header = NodeHeader{};
   header.type = ReadWord(bytes, node::kType);
   if (header.type != kBlockBranch && header.type != kBlockLeaf) return kStatusWrongBlockType;
@@ -158,6 +178,14 @@ int16_t NodeRead(int32_t block, NodeHeader& header) {
     header.next_leaf = ReadLong(bytes, node::kNextLeaf);
   }
   return 0;
+}
+
+}  // namespace
+
+int16_t NodeRead(int32_t block, NodeHeader& header) {
+  std::vector<uint8_t> image(static_cast<std::size_t>(BlockSize()));
+  const int16_t status = IndexBlockRead(block, image.data());
+  return status != 0 ? status : NodeHeaderOf(image.data(), header);
 }
 
 int16_t TreeFirstLast(bool last, int32_t& record_address) {
@@ -191,12 +219,14 @@ int16_t TreeFirstLast(bool last, int32_t& record_address) {
   }
   int32_t block = root;
   NodeHeader header;
+  std::vector<uint8_t> node(static_cast<std::size_t>(BlockSize()));
   for (int level = 0;; ++level) {
     if (level >= kPathLevels) {
       IndexEntryUnlock();
       return kStatusWrongNode;
     }
-    status = NodeRead(block, header);
+    status = IndexBlockRead(block, node.data());
+    if (status == 0) status = NodeHeaderOf(node.data(), header);
     if (status != 0) {
       IndexEntryUnlock();
       return status;
@@ -209,8 +239,8 @@ int16_t TreeFirstLast(bool last, int32_t& record_address) {
     }
     if (header.type == kBlockLeaf) break;
     const int32_t child = last ? header.key_count : 0;
-    status = ReadLongAt(BlockPosition(block) + p.branch_child_offset + 4 * child, block);
-    if (status == 0 && !BlockNumberValid(block)) status = kStatusBadBlock;
+    block = ReadLong(node.data(), static_cast<std::size_t>(p.branch_child_offset) + 4 * child);
+    if (!BlockNumberValid(block)) status = kStatusBadBlock;
     if (status != 0) {
       IndexEntryUnlock();
       return status;
@@ -221,17 +251,19 @@ int16_t TreeFirstLast(bool last, int32_t& record_address) {
   cursor.next_leaf = header.next_leaf;
   cursor.leaf_key_count = header.key_count;
   cursor.change_counter_seen = counter;
-  const int64_t leaf = BlockPosition(block);
+  const uint8_t* leaf = node.data();
+  const auto last_slot = static_cast<std::size_t>(header.key_count - 1);
   if (!last) {
     cursor.leaf_position = 1;
-    status = ReadLongAt(leaf + p.leaf_record_offset, record_address);
+    record_address = ReadLong(leaf, static_cast<std::size_t>(p.leaf_record_offset));
   } else {
     cursor.leaf_position = header.key_count;
-    int32_t chain = 0;
-    status = ReadLongAt(leaf + p.leaf_dup_offset + 4 * (header.key_count - 1), chain);
-    if (status == 0 && chain == 0) {
-      status = ReadLongAt(leaf + p.leaf_record_offset + 4 * (header.key_count - 1), record_address);
-    } else if (status == 0) {
+    const int32_t chain =
+        ReadLong(leaf, static_cast<std::size_t>(p.leaf_dup_offset) + 4 * last_slot);
+    if (chain == 0) {
+      record_address =
+          ReadLong(leaf, static_cast<std::size_t>(p.leaf_record_offset) + 4 * last_slot);
+    } else {
       // Follow the chain to its last group; bounded by the groups a file holds.
       int32_t group = chain;
       uint8_t g[duplicate_group::kSize];
@@ -293,6 +325,7 @@ int16_t IndexEntryReload() {
   p.nodes_last = ReadLong(entry, index_entry::kNodesLast);
   p.users = ReadWord(entry, index_entry::kUsers);
   p.change_counter = ReadLong(entry, index_entry::kChangeCounter);
+  p.serial = ReadLong(entry, index_entry::kSerial);
   return 0;
 }
 

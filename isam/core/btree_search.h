@@ -74,6 +74,10 @@ int16_t KeyCompareSegments(const std::vector<KeySegmentDef>& segments, const uin
 // is; compare: KeyCompare(key, that key). -16 when the buffer holds no node,
 // -254 when its KeyCount does not fit the capacity.
 int16_t NodeSearch(const uint8_t* key, int16_t mode, int16_t& position, int16_t& compare);
+// The same in the node at node: a binary search, whose result is the one a
+// walk from the first key gives for keys in the order the index keeps.
+int16_t NodeSearchIn(const uint8_t* node, const uint8_t* key, int16_t mode, int16_t& position,
+                     int16_t& compare);
 
 // Descends from the root to the leaf for key (mode 0: first key not less;
 // mode 2: first key greater). Leaves the leaf in the block buffer. -23 when

@@ -160,6 +160,7 @@ struct IndexParams {
   int32_t nodes_last = 0;
   int16_t users = 0;
   int32_t change_counter = 0;
+  int32_t serial = 0;  // the entry's serial number (0: none given)
   std::vector<KeySegmentDef> segments;
 };
 
@@ -218,6 +219,9 @@ struct FileChanges {
   bool journal_left = false;  // this program's own journal could not be removed
 
   int32_t header_length = 0;  // the bytes at 0 the outermost hold locked
+  // Pages from 0 that a change's first read of the header takes with it
+  // (ChangeReadAhead): the index directory that follows the header.
+  uint32_t header_read_ahead = 0;
 
   // The change under way (from the first hold to the end of the last).
   bool open = false;
@@ -240,6 +244,19 @@ struct FileChanges {
   std::vector<bool> in_journal;  // pages whose original is in the journal
   std::array<int32_t, kSoftLockEntries> start_soft_locks{};
   int16_t start_soft_lock_count = 0;
+
+  // Node images kept between operations (node_images.h): a block of an index
+  // as the file held it when the index, named by its serial number, was at
+  // the state its ChangeCounter names.
+  struct NodeImage {
+    int32_t serial = 0;
+    int32_t counter = 0;
+    std::vector<uint8_t> bytes;
+  };
+  std::unordered_map<int32_t, NodeImage> node_images;  // by block
+  std::size_t node_image_bytes = 0;
+  // The indexes this change read from the directory: serial -> ChangeCounter.
+  std::unordered_map<int32_t, int32_t> indexes_read;
 
   // The operation under way inside a batch: the pages as they were before
   // it first changed them, so that a failed operation leaves the batch as

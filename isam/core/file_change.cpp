@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "isam/core/file_layout.h"
+#include "isam/core/node_images.h"
 #include "isam/core/rollback_journal.h"
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
@@ -59,6 +60,9 @@ int16_t LengthKnow(FileChanges& changes) {
 // change's clean pages, in transfers of as many pages as one may carry.
 int16_t CleanRead(FileChanges& changes, uint32_t first, uint32_t last) {
   if (changes.clean.size() > kCleanPagesKept) changes.clean.clear();
+  if (first == 0 && changes.header_read_ahead > last + 1) {
+    last = std::min(changes.header_read_ahead, kPagesPerTransfer) - 1;
+  }
   std::vector<uint8_t> bytes;
   for (uint32_t from = first; from <= last;) {
     if (changes.length_known && int64_t{from} * kPage >= changes.disk_length) break;
@@ -113,6 +117,7 @@ void ChangeClose(FileChanges& changes) {
   changes.failed = 0;
   changes.pages.clear();
   changes.clean.clear();
+  changes.indexes_read.clear();
   changes.length_known = false;
   changes.step_open = false;
   changes.step_pages.clear();
@@ -137,6 +142,7 @@ int16_t ChangeRollBack(FileChanges& changes) {
     if (status != kStatusOk) changes.journal_left = true;
   }
   SoftLocksRestore(changes, changes.start_soft_locks, changes.start_soft_lock_count);
+  NodeImagesDrop(changes);
   ChangeClose(changes);
   return status;
 }
@@ -266,6 +272,7 @@ void StepRollBack(FileChanges& changes) {
   }
   changes.length = changes.step_length;
   SoftLocksRestore(changes, changes.step_soft_locks, changes.step_soft_lock_count);
+  NodeImagesDrop(changes);
 }
 
 bool SameLetters(std::string_view text, std::string_view word) {
@@ -380,6 +387,7 @@ int16_t ChangeHoldBegin(int32_t length) {
     bool rolled_back = false;
     int16_t status = JournalRollBack(changes->path, Handle(), !changes->journal_left, rolled_back);
     if (status != kStatusOk) return status;
+    if (rolled_back) NodeImagesDrop(*changes);
     changes->journal_left = false;
     ChangeClose(*changes);
     changes->open = true;
@@ -524,6 +532,26 @@ bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t&
     if (status != kStatusOk) changes->failed = status;
   }
   return true;
+}
+
+void ChangeReadAhead(int64_t end) {
+  FileChanges* changes = Followed();
+  if (changes != nullptr && end > 0) {
+    changes->header_read_ahead =
+        static_cast<uint32_t>(std::min<int64_t>((end + kPage - 1) / kPage, kPagesPerTransfer));
+  }
+}
+
+FileChanges* ChangeOpen() {
+  return OpenChange();
+}
+
+bool ChangeTouched(int64_t position, int32_t count) {
+  const FileChanges* changes = OpenChange();
+  if (changes == nullptr || count <= 0) return false;
+  const auto first = static_cast<uint32_t>(position / kPage);
+  const auto found = changes->pages.lower_bound(first);
+  return found != changes->pages.end() && int64_t{found->first} * kPage < position + count;
 }
 
 void ChangeForget(int64_t position, int32_t count) {

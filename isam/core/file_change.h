@@ -88,6 +88,17 @@ int16_t ChangeHoldEnd(int16_t status);
 // -41 instead) and every write of it is refused with -42.
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status);
 bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t& status);
+// The current file's change while one is open, else nullptr (for the node
+// images kept with it, node_images.h).
+FileChanges* ChangeOpen();
+// Whether the change wrote any of these bytes.
+bool ChangeTouched(int64_t position, int32_t count);
+
+// From now on, the first read of the header in each change of the current
+// file takes the bytes up to end with it in the same transfer (the index
+// directory, which a change reads next), as far as one transfer carries.
+void ChangeReadAhead(int64_t end);
+
 // Reads of these bytes come from the file again (unless the change wrote
 // them): for the few fields another program may change without block 0's
 // range (a record's soft-lock counter).

@@ -117,7 +117,11 @@ inline constexpr std::size_t kUnusedListHead = 134;     // long: a list kept for
 inline constexpr std::size_t kUnusedListCount = 138;    // long
 inline constexpr std::size_t kRecordCount = 142;        // long
 inline constexpr std::size_t kDupGroupsPerBlock = 146;  // long: BlockSize / 320
-inline constexpr std::size_t kFieldDescriptors = 192;   // FieldDescriptors when kept in block 0
+// long, in bytes the format reserves: the serial number last given to an
+// index of the file (0 in files made before serial numbers). Every index
+// created takes the next one, so no two indexes the file ever had share one.
+inline constexpr std::size_t kIndexSerial = 150;
+inline constexpr std::size_t kFieldDescriptors = 192;  // FieldDescriptors when kept in block 0
 // The part of block 0 that open and close read and rewrite (and lock).
 inline constexpr std::size_t kHeaderBytes = 512;
 }  // namespace file_header
@@ -129,9 +133,10 @@ struct ByteRange {
 };
 // The header bytes the format keeps zero. The longs at 134 and 138 between
 // them are this engine's list of type 5 (kUnusedListHead, kUnusedListCount),
+// the long at 150 its index serial number (kIndexSerial),
 // and everything from the end of the field descriptors kept in block 0 (or
 // from 192 when they are in field blocks) up to BlockSize is zero too.
-inline constexpr std::array<ByteRange, 3> kHeaderReservedRanges = {{{14, 2}, {80, 4}, {150, 42}}};
+inline constexpr std::array<ByteRange, 3> kHeaderReservedRanges = {{{14, 2}, {80, 4}, {154, 38}}};
 
 // ---------------------------------------------------------------------------
 // FieldDescriptor: 48 bytes, in block 0 from offset 192 or in field blocks.
@@ -292,11 +297,24 @@ inline constexpr std::size_t kNodesFirst = 43;     // long: insert end of the in
 inline constexpr std::size_t kNodesLast = 47;      // long
 inline constexpr std::size_t kUsers = 51;          // word: cursors that have the index selected
 inline constexpr std::size_t kChangeCounter = 53;  // long
+// long, in the entry's reserved bytes: the serial number the index took when
+// it was made (file_header::kIndexSerial), renewed when its ChangeCounter
+// comes round again; with the ChangeCounter it names one state of one index
+// for good (0 in files made before serial numbers). Bytes 61..63 stay zero.
+inline constexpr std::size_t kSerial = 57;
+inline constexpr ByteRange kReserved = {61, 3};
 inline constexpr std::size_t kSegments = 64;
 inline constexpr std::size_t kFixedSize = 64;
 inline constexpr uint8_t kDuplicatesAllowed = 0xFF;
 inline constexpr uint8_t kKeysUnique = 0;
 }  // namespace index_entry
+
+// Index serial numbers: 1, 2, ... (0 means none was given); after
+// 0xFFFFFFFF comes 1 again, which no file lives to see.
+inline constexpr int32_t IndexSerialNext(int32_t serial) {
+  const uint32_t next = static_cast<uint32_t>(serial) + 1u;
+  return static_cast<int32_t>(next == 0 ? 1u : next);
+}
 
 // ChangeCounter: starts at 0x80000000, and 0x7FFFFFFF is followed by
 // 0x80000001 (0x80000000 is never reused).

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
+#include "isam/core/node_images.h"
 #include "isam/core/status_codes.h"
 
 namespace cardora::isam::core {
@@ -140,6 +142,8 @@ int16_t IndexLookup() {
     return kStatusLockFailed;
   }
   Engine().lookup_directory_block = place.block;
+  // Every later operation reads the header and then the directory.
+  ChangeReadAhead(BlockPosition(place.block) + BlockSize());
 
   status = ReadDirectory(place.block);
   int32_t offset = index_directory::kEntries;
@@ -184,6 +188,10 @@ int16_t IndexLookup() {
   params.nodes_last = ReadLong(entry, index_entry::kNodesLast);
   params.users = ReadWord(entry, index_entry::kUsers);
   params.change_counter = ReadLong(entry, index_entry::kChangeCounter);
+  params.serial = ReadLong(entry, index_entry::kSerial);
+  // The entry as this operation read it from the file says which node images
+  // of the index kept from earlier operations still hold.
+  NodeImagesValidate(params.serial, params.change_counter);
   engine.index_params = std::move(params);
   return kStatusOk;
 }
@@ -216,6 +224,14 @@ int16_t IndexSelectCore() {
   }
   IndexLookupRelease();
   return kStatusOk;
+}
+
+int16_t IndexSerialTake(int32_t& serial) {
+  int32_t last = 0;
+  int16_t status = ReadLongAt(file_header::kIndexSerial, last);
+  if (status != kStatusOk) return status;
+  serial = IndexSerialNext(last);
+  return WriteLongAt(file_header::kIndexSerial, serial);
 }
 
 int16_t IndexEntryLock() {

@@ -59,6 +59,10 @@ void IndexLookupRelease();
 // both locks. 0, -23 when there is no such index, or IndexLookup's status.
 int16_t IndexSelectCore();
 
+// Takes the current file's next index serial number (file_layout.h): the
+// header's kIndexSerial moves on to it. The caller holds block 0's range.
+int16_t IndexSerialTake(int32_t& serial);
+
 // The per-index lock: the first 10 bytes of the directory block are locked
 // (wait without limit), then the current index's entry range, then the
 // 10-byte lock is released. 0 or -8.

@@ -64,6 +64,7 @@ struct IndexInfo {
   int32_t minKeys = 0;
   int32_t nodesFirst = 0;
   int32_t nodesLast = 0;
+  int32_t serial = 0;
   std::vector<Segment> segments;
   int32_t branchCapacity = 0;
   int32_t leafCapacity = 0;
@@ -156,6 +157,9 @@ class Checker {
   void CheckDataBlocks();
   void CheckDataBlock(int32_t block, bool listed, int32_t& records, int32_t& freeSlots);
   void CheckDirectory();
+  // An index's serial number (which node images kept by programs rely on):
+  // at most the file's last one, and no other index's.
+  void CheckSerial(int32_t directory, const IndexInfo& index, const uint8_t* entry);
   void CheckIndex(IndexInfo& index);
   void CheckNode(IndexInfo& index, int32_t block, int32_t parent, int depth, const uint8_t* low,
                  const uint8_t* high);
@@ -546,6 +550,30 @@ void Checker::CheckDataBlock(int32_t block, bool listed, int32_t& records, int32
   }
 }
 
+void Checker::CheckSerial(int32_t directory, const IndexInfo& index, const uint8_t* entry) {
+  const auto last = static_cast<uint32_t>(ReadLong(Block(0), file_header::kIndexSerial));
+  const auto serial = static_cast<uint32_t>(index.serial);
+  if (serial > last) {
+    Note(directory, "index " + index.name + ": its serial number " + std::to_string(serial) +
+                        " is above the file's last one (" + std::to_string(last) + ")");
+  }
+  for (const IndexInfo& other : indexes_) {
+    if (serial != 0 && static_cast<uint32_t>(other.serial) == serial) {
+      Note(directory, "indexes " + other.name + " and " + index.name + " share serial number " +
+                          std::to_string(serial));
+    }
+  }
+  const ByteRange& reserved = index_entry::kReserved;
+  for (std::size_t i = reserved.offset; i < reserved.offset + reserved.length; ++i) {
+    if (entry[i] != 0) {
+      Note(directory, "index " + index.name + ": reserved entry bytes " +
+                          std::to_string(reserved.offset) + ".." +
+                          std::to_string(reserved.offset + reserved.length - 1) + " are not zero");
+      break;
+    }
+  }
+}
+
 void Checker::CheckDirectory() {
   const uint8_t* head = Block(0);
   int32_t directory = ReadLong(head, file_header::kIndexDirectoryBlock);
@@ -591,6 +619,8 @@ void Checker::CheckDirectory() {
     index.minKeys = ReadWord(d, e + index_entry::kMinKeys);
     index.nodesFirst = ReadLong(d, e + index_entry::kNodesFirst);
     index.nodesLast = ReadLong(d, e + index_entry::kNodesLast);
+    index.serial = ReadLong(d, e + index_entry::kSerial);
+    CheckSerial(directory, index, d + e);
     int32_t entrySize = IndexEntrySize(segments);
     if (segments < 1 || at + entrySize > end) {
       Note(directory, "index entry " + std::to_string(i + 1) + " has a bad segment count");

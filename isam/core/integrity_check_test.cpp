@@ -145,7 +145,12 @@ TEST_F(IntegrityCheckTest, EachDamageIsFoundWithItsBlock) {
        RecordAddressBlock(group), "has its data outside the used area"},
       {"a changed tag", [&](auto& b) { b[20] ^= 1; }, 0, "is not this engine's"},
       {"a reserved header byte", [&](auto& b) { b[160] = 1; }, 0,
-       "reserved header bytes 150..191 are not zero"},
+       "reserved header bytes 154..191 are not zero"},
+      {"an index serial number above the file's last",
+       [&](auto& b) { Put32(b, At(1, 10 + 57), Long(b, 0, 150) + 1); }, 1,
+       "is above the file's last one"},
+      {"a reserved index entry byte", [&](auto& b) { b[At(1, 10 + 62)] = 1; }, 1,
+       "reserved entry bytes 61..63 are not zero"},
       {"an empty data block that no list holds",
        [&](auto& b) {
          const size_t at = b.size();

@@ -8,6 +8,17 @@
 namespace cardora::services {
 namespace {
 
+// The CRC one bit at a time, straight from the polynomial.
+uint32_t BitwiseCrc(const uint8_t* data, int32_t length, uint32_t crc) {
+  uint32_t c = ~crc;
+  for (int32_t i = 0; i < length; ++i) {
+    c ^= data[i];
+    for (int bit = 0; bit < 8; ++bit)
+      c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
 uint32_t Crc(const std::string& text, uint32_t crc = 0) {
   Crc32Update(text.data(), static_cast<int32_t>(text.size()), crc);
   return crc;
@@ -44,6 +55,27 @@ TEST(Crc32Test, LongRunsEqualTheirPieces) {
   }
   EXPECT_EQ(whole, pieces);
   EXPECT_NE(whole, 0u);
+}
+
+// Sixteen bytes at a time give what one bit at a time gives, whatever the
+// length, the start within a word and the value fed in.
+TEST(Crc32Test, EqualsTheBitAtATimeCrcForEveryLengthAndStart) {
+  std::vector<uint8_t> data(1200);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  for (int32_t start = 0; start < 16; ++start) {
+    for (int32_t length = 0; length <= 600; ++length) {
+      for (const uint32_t fed : {0u, 0xCBF43926u, 0xFFFFFFFFu}) {
+        uint32_t crc = fed;
+        Crc32Update(data.data() + start, length, crc);
+        ASSERT_EQ(crc, BitwiseCrc(data.data() + start, length, fed))
+            << "start " << start << " length " << length << " fed " << fed;
+      }
+    }
+  }
 }
 
 }  // namespace
