@@ -1,6 +1,7 @@
 // The card workload on this engine and on SQLite, side by side: add N cards
-// with random 6-character ids, look each up by id, walk all in id order,
-// rewrite every card's text, delete all. Every operation is a change (a
+// with random 6-character ids, look each up by id, walk all in id order (by
+// single steps, and in runs of many cards a call), rewrite every card's
+// text, delete all. Every operation is a change (a
 // transaction) of its own on both sides, at two durability levels: the
 // engine's full against SQLite's synchronous=FULL (each change forced to
 // disk, safe from power loss), and the engine's off against SQLite's
@@ -34,8 +35,12 @@ namespace {
 using cardora::app::CardRecord;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kOperations = 5;
-const char* const kOperationNames[kOperations] = {"add", "look up", "walk", "rewrite", "delete"};
+// The walk by single steps (as the card screen makes it) and in runs of
+// kRunLength cards (as the tool's walking commands make it).
+constexpr int kOperations = 6;
+const char* const kOperationNames[kOperations] = {"add",       "look up", "walk",
+                                                  "walk runs", "rewrite", "delete"};
+constexpr int32_t kRunLength = 512;
 
 struct Timings {
   double seconds[kOperations] = {};
@@ -145,12 +150,24 @@ Timings RunEngine(const std::vector<Card>& cards, const std::string& path, int16
   if (walked != static_cast<int64_t>(cards.size())) Fail("walk: wrong number of cards", 0);
 
   watch = Stopwatch();
+  std::vector<CardRecord> run(kRunLength);
+  walked = 0;
+  for (Check("first", file.First()); file.OnCard();) {
+    int32_t read = 0;
+    bool step_failed = false;
+    Check("read many", file.ReadMany(run.data(), kRunLength, read, step_failed));
+    walked += read;
+  }
+  watch.Into(timings, 3);
+  if (walked != static_cast<int64_t>(cards.size())) Fail("walk runs: wrong number of cards", 0);
+
+  watch = Stopwatch();
   for (Check("first", file.First()); file.OnCard(); Check("next", file.Next())) {
     Check("read", file.Read(record));
     record.info[0] = record.info[0] == 'L' ? 'l' : 'L';
     Check("update", file.Update(record));
   }
-  watch.Into(timings, 3);
+  watch.Into(timings, 4);
 
   watch = Stopwatch();
   for (const Card& card : cards) {
@@ -160,7 +177,7 @@ Timings RunEngine(const std::vector<Card>& cards, const std::string& path, int16
     if (!file.OnCard()) Fail("delete: a card is missing", 0);
     Check("delete", file.Delete());
   }
-  watch.Into(timings, 4);
+  watch.Into(timings, 5);
   Check("close", file.Close());
   timings.size_at_end = FileSize(path);
   return timings;
@@ -184,21 +201,24 @@ Timings RunSqlite(const std::vector<Card>& cards, const std::string& path,
   }
   timings.seconds[1] = Seconds(start);
 
-  start = Clock::now();
-  if (db.Walk() != static_cast<int64_t>(cards.size())) Fail("sqlite walk: wrong count", 0);
-  timings.seconds[2] = Seconds(start);
+  // One statement steps through all cards: the same walk for both rows.
+  for (int op : {2, 3}) {
+    start = Clock::now();
+    if (db.Walk() != static_cast<int64_t>(cards.size())) Fail("sqlite walk: wrong count", 0);
+    timings.seconds[op] = Seconds(start);
+  }
 
   std::string rewritten = cards.empty() ? std::string() : cards.front().info;
   if (!rewritten.empty()) rewritten[0] = 'l';
   start = Clock::now();
   db.RewriteAll(rewritten.c_str());
-  timings.seconds[3] = Seconds(start);
+  timings.seconds[4] = Seconds(start);
 
   start = Clock::now();
   for (const Card& card : cards) {
     if (!db.Delete(card.id.c_str())) Fail("sqlite delete: a card is missing", 0);
   }
-  timings.seconds[4] = Seconds(start);
+  timings.seconds[5] = Seconds(start);
   timings.size_at_end = FileSize(path);
   return timings;
 }

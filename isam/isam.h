@@ -181,6 +181,24 @@ int16_t IsamFind(int16_t slot, const void* key, int16_t mode);
 // Positions the cursor on the record at record_address (in an index: on
 // that record among records of equal keys). On failure the cursor stays.
 int16_t IsamGoto(int16_t slot, int32_t record_address);
+// Reads the current record and those after it in the current order, up to
+// count of them, into buffer (room for count records of the record length,
+// one after the other), as count turns of IsamRead and IsamNext would, with
+// the same checks and lock mode, under one hold of the header lock: each
+// leaf and data block is read once. read: how many were read; their
+// addresses go into addresses (room for count; may be null). The cursor
+// then stands where the last IsamNext left it: on the record after the last
+// one read, or with no current record and the end-of-file flag set. A
+// failure stops the run where the single steps would have stopped: when a
+// record cannot be read, the cursor stands on it (those before it are
+// read); when a step fails (step_failed, may be null, tells which), on the
+// last record read. A record that another
+// program holds a soft lock on (modes 2 and 4) ends the run before it with
+// status 0; when it is the first, the call waits for it as IsamRead does.
+// -254 without a current record, for a count below 1, a null buffer or a
+// file without fields.
+int16_t IsamReadMany(int16_t slot, void* buffer, int32_t count, int16_t lock_mode, int32_t& read,
+                     int32_t* addresses = nullptr, bool* step_failed = nullptr);
 // The end-of-file / beginning-of-file flag (-1 set, 0 clear); -1 when the
 // slot is not open.
 int16_t IsamEof(int16_t slot);

@@ -11,6 +11,7 @@
 
 #include "isam/core/btree_search.h"
 #include "isam/core/engine_state.h"
+#include "isam/core/file_change.h"
 #include "isam/core/file_context.h"
 #include "isam/core/file_layout.h"
 #include "isam/core/index_directory.h"
@@ -20,6 +21,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/cursor_landing.h"
 #include "isam/isam.h"
+#include "isam/record_reading.h"
 #include "isam/services/crc32.h"
 
 namespace cardora::isam {
@@ -285,31 +287,55 @@ void ClearCursorWords(FileState& state) {
   state.tail_second = 0;
 }
 
-void SetFound(const Place& place, int32_t counter) {
+// Where a step left the cursor on a record, without the leaf's bytes.
+struct Landed {
+  int32_t record = 0;
+  int16_t position = 0;
+  int32_t leaf_block = 0;
+  int32_t prev_leaf = 0;
+  int32_t next_leaf = 0;
+  int16_t key_count = 0;
+  bool in_group = false;
+  Group group;
+  int32_t group_offset = 0;
+};
+
+Landed LandedAt(const Place& place) {
+  return {place.record,    place.position,  place.leaf.block,
+          place.leaf.prev, place.leaf.next, place.leaf.key_count,
+          place.in_group,  place.group,     place.group_offset};
+}
+
+// key: the key of the leaf entry.
+void SetLanded(const Landed& landed, const uint8_t* key, int32_t counter) {
   EngineGlobals& engine = Engine();
   FileState& state = engine.file_state;
-  state.current_record = place.record;
+  state.current_record = landed.record;
   ClearCursorWords(state);
   state.beginning_of_file = kFalse;
   state.end_of_file = kFalse;
   CursorState& cursor = engine.cursor_state;
   cursor.ClearPosition();
   cursor.change_counter_seen = counter;
-  cursor.leaf_position = place.position;
-  cursor.leaf_block = place.leaf.block;
-  cursor.prev_leaf = place.leaf.prev;
-  cursor.next_leaf = place.leaf.next;
-  cursor.leaf_key_count = place.leaf.key_count;
-  if (place.in_group) {
-    cursor.dup_group = place.group.address;
-    cursor.group_data_start = place.group.data_start;
-    cursor.group_data_pos = place.group_offset;
-    cursor.group_data_length = place.group.data_length;
-    cursor.group_back = place.group.back;
-    cursor.group_next = place.group.next;
-    cursor.group_chain_position = place.group.chain_position;
+  cursor.leaf_position = landed.position;
+  cursor.leaf_block = landed.leaf_block;
+  cursor.prev_leaf = landed.prev_leaf;
+  cursor.next_leaf = landed.next_leaf;
+  cursor.leaf_key_count = landed.key_count;
+  if (landed.in_group) {
+    cursor.dup_group = landed.group.address;
+    cursor.group_data_start = landed.group.data_start;
+    cursor.group_data_pos = landed.group_offset;
+    cursor.group_data_length = landed.group.data_length;
+    cursor.group_back = landed.group.back;
+    cursor.group_next = landed.group.next;
+    cursor.group_chain_position = landed.group.chain_position;
   }
-  LandingSet(place.record, place.leaf.Key(place.position));
+  LandingSet(landed.record, key);
+}
+
+void SetFound(const Place& place, int32_t counter) {
+  SetLanded(LandedAt(place), place.leaf.Key(place.position), counter);
 }
 
 // Nothing found: no current record; the flags as the move says.
@@ -346,30 +372,103 @@ int16_t CurrentKey(std::vector<uint8_t>& key) {
   return kStatusOk;
 }
 
+// Steps through the current index from the current record, as IsamNext and
+// IsamPrev make them, under the index entry's lock (held while it lives).
+// Start finds the record's place: the remembered one while the index is
+// unchanged, else the pair of the key the cursor landed on and the record
+// (-38 when the index no longer holds it); empty(): the index has no key.
+class IndexSteps {
+ public:
+  IndexSteps() = default;
+  ~IndexSteps() {
+    if (locked_) IndexEntryUnlock();
+  }
+  IndexSteps(const IndexSteps&) = delete;
+  IndexSteps& operator=(const IndexSteps&) = delete;
+
+  int16_t Start();
+  int16_t Next(bool forward, Step& step) { return NextRecord(place_, forward, step); }
+  bool empty() const { return empty_; }
+  const Place& place() const { return place_; }
+  int32_t counter() const { return counter_; }
+
+ private:
+  Place place_;
+  int32_t counter_ = 0;
+  bool empty_ = false;
+  bool locked_ = false;
+};
+
+int16_t IndexSteps::Start() {
+  EngineGlobals& engine = Engine();
+  // The record's key for re-placing the cursor is read before the index
+  // entry is locked: the record read takes block 0's range and the block's.
+  std::vector<uint8_t> own_key;
+  int16_t status = EntryChangeCounter(counter_);
+  if (status != kStatusOk) return status;
+  const CursorState& cursor = engine.cursor_state;
+  const bool remembered = cursor.leaf_block != 0 && cursor.change_counter_seen == counter_;
+  if (!remembered) {
+    status = CurrentKey(own_key);
+    if (status != kStatusOk) return status;
+  }
+  status = IndexEntryLock();
+  if (status != kStatusOk) return status;
+  locked_ = true;
+  // The root and counter as they are now.
+  const int64_t entry = BlockPosition(RecordAddressBlock(WorkingIndexParams().entry_address)) +
+                        RecordAddressOffset(WorkingIndexParams().entry_address);
+  status = ReadLongAt(entry + index_entry::kRoot, engine.index_params.root);
+  if (status == kStatusOk) status = ReadLongAt(entry + index_entry::kChangeCounter, counter_);
+  if (status != kStatusOk) return status;
+  if (engine.index_params.root == 0) {
+    if (!remembered) return kStatusKeyVanished;
+    empty_ = true;
+    return kStatusOk;
+  }
+  const int32_t current = engine.file_state.current_record;
+  status = remembered ? FromCursor(place_) : Locate(own_key.data(), current, place_);
+  if (remembered && (status != kStatusOk || place_.record != current)) {
+    // A remembered place that does not hold the record: found again from
+    // its key.
+    status = CurrentKey(own_key);
+    if (status != kStatusOk) return status;
+    place_ = Place();
+    status = Locate(own_key.data(), current, place_);
+  }
+  return status;
+}
+
+// A step through the index (IsamNext, IsamPrev), with the slot selected
+// with its index and block 0's range held.
+int16_t KeyStep(bool forward) {
+  if (Engine().file_state.current_record == 0) return kStatusNoRecord;
+  IndexSteps steps;
+  int16_t status = steps.Start();
+  if (status != kStatusOk) return status;
+  Step step = Step::kEnd;
+  if (!steps.empty()) {
+    status = steps.Next(forward, step);
+    if (status != kStatusOk) return status;
+  }
+  if (step == Step::kEnd) {
+    SetNothing(!forward, forward);
+  } else {
+    SetFound(steps.place(), steps.counter());
+  }
+  return kStatusOk;
+}
+
 // The key search behind IsamFind (modes 0-4) and the steps through an index
 // (5 next, 6 previous), with the slot selected with its index and block 0's
 // range held.
 int16_t KeySearch(const uint8_t* key, int16_t mode) {
   EngineGlobals& engine = Engine();
   if (mode < 0 || mode > kStepPrevious) return kStatusNoRecord;
-  const bool step_mode = mode == kStepNext || mode == kStepPrevious;
-  if (step_mode && engine.file_state.current_record == 0) return kStatusNoRecord;
+  if (mode == kStepNext || mode == kStepPrevious) return KeyStep(mode == kStepNext);
 
-  // The record's key for re-placing the cursor is read before the index
-  // entry is locked: the record read takes block 0's range and the block's.
-  std::vector<uint8_t> own_key;
   int32_t counter = 0;
-  int16_t status = EntryChangeCounter(counter);
-  if (status != kStatusOk) return status;
-  const CursorState& cursor = engine.cursor_state;
-  const bool remembered =
-      step_mode && cursor.leaf_block != 0 && cursor.change_counter_seen == counter;
-  if (step_mode && !remembered) {
-    status = CurrentKey(own_key);
-    if (status != kStatusOk) return status;
-  }
-
-  status = IndexEntryLock();
+  int16_t status = IndexEntryLock();
   if (status != kStatusOk) return status;
   struct Unlock {
     ~Unlock() { IndexEntryUnlock(); }
@@ -380,41 +479,13 @@ int16_t KeySearch(const uint8_t* key, int16_t mode) {
   status = ReadLongAt(entry + index_entry::kRoot, engine.index_params.root);
   if (status == kStatusOk) status = ReadLongAt(entry + index_entry::kChangeCounter, counter);
   if (status != kStatusOk) return status;
-
   if (engine.index_params.root == 0) {
-    if (step_mode) {
-      if (!remembered) return kStatusKeyVanished;
-      SetNothing(mode == kStepPrevious, mode == kStepNext);
-    } else {
-      SetNothing(true, true);
-    }
+    SetNothing(true, true);
     return kStatusOk;
   }
 
   Place place;
   Step step = Step::kFound;
-  if (step_mode) {
-    const int32_t current = engine.file_state.current_record;
-    status = remembered ? FromCursor(place) : Locate(own_key.data(), current, place);
-    if (remembered && (status != kStatusOk || place.record != current)) {
-      // A remembered place that does not hold the record: found again from
-      // its key.
-      status = CurrentKey(own_key);
-      if (status != kStatusOk) return status;
-      place = Place();
-      status = Locate(own_key.data(), current, place);
-    }
-    if (status != kStatusOk) return status;
-    status = NextRecord(place, mode == kStepNext, step);
-    if (status != kStatusOk) return status;
-    if (step == Step::kEnd) {
-      SetNothing(mode == kStepPrevious, mode == kStepNext);
-      return kStatusOk;
-    }
-    SetFound(place, counter);
-    return kStatusOk;
-  }
-
   TreeSearchResult result;
   status = TreeSearch(key, mode == kFindAbove ? 2 : 0, result);
   if (status != kStatusOk) return status;
@@ -624,6 +695,174 @@ int16_t IsamGoto(int16_t slot, int32_t record_address) {
   return hold.Finish(GotoThroughIndex(record_address));
 }
 
+namespace {
+
+// The records a run reads after the current one, and where the cursor then
+// stands: the places the steps from the current record reached, in either
+// order. Put(r) makes item r (0 the current record) current.
+class Run {
+ public:
+  explicit Run(bool through_index) : through_index_(through_index) {}
+
+  // Makes up to count steps on from the current record; the first failure
+  // is kept for the moment the single steps would have met it.
+  void Walk(int32_t count) {
+    EngineGlobals& engine = Engine();
+    if (through_index_) {
+      IndexSteps steps;
+      step_status_ = steps.Start();
+      end_ = step_status_ == kStatusOk && steps.empty();
+      for (int32_t i = 0; step_status_ == kStatusOk && !end_ && i < count; ++i) {
+        Step step = Step::kFound;
+        step_status_ = steps.Next(true, step);
+        if (step_status_ != kStatusOk) break;
+        end_ = step == Step::kEnd;
+        if (!end_) {
+          const Place& place = steps.place();
+          landed_.push_back(LandedAt(place));
+          const uint8_t* key = place.leaf.Key(place.position);
+          keys_.insert(keys_.end(), key, key + WorkingIndexParams().key_length);
+          addresses_.push_back(place.record);
+        }
+      }
+      counter_ = steps.counter();
+      return;
+    }
+    const FileState start = engine.file_state;
+    const Landing start_landing = engine.landing;
+    for (int32_t i = 0; i < count; ++i) {
+      step_status_ = PhysicalStep(true);
+      if (step_status_ != kStatusOk) break;
+      end_ = engine.file_state.current_record == 0;
+      if (end_) break;
+      addresses_.push_back(engine.file_state.current_record);
+      landings_.push_back(engine.landing);
+    }
+    engine.file_state = start;
+    engine.landing = start_landing;
+  }
+
+  // The data blocks of the records the run reads.
+  std::vector<int32_t> Blocks(int32_t count) const {
+    std::vector<int32_t> blocks{RecordAddressBlock(Engine().file_state.current_record)};
+    for (std::size_t i = 0; i < addresses_.size() && static_cast<int32_t>(i) + 1 < count; ++i) {
+      blocks.push_back(RecordAddressBlock(addresses_[i]));
+    }
+    return blocks;
+  }
+
+  // Whether the step after item r reached a record.
+  bool Reached(int32_t r) const { return static_cast<std::size_t>(r) < addresses_.size(); }
+  // The cursor on the record the step after item r reached (Reached(r)).
+  void PutAfter(int32_t r) {
+    EngineGlobals& engine = Engine();
+    if (through_index_) {
+      const auto at = static_cast<std::size_t>(r);
+      SetLanded(landed_[at], keys_.data() + at * WorkingIndexParams().key_length, counter_);
+      return;
+    }
+    FileState& state = engine.file_state;
+    state.current_record = addresses_[static_cast<std::size_t>(r)];
+    ClearCursorWords(state);
+    state.beginning_of_file = kFalse;
+    state.end_of_file = kFalse;
+    engine.landing = landings_[static_cast<std::size_t>(r)];
+  }
+  // The step after the last record reached failed, or found nothing.
+  int16_t step_status() const { return step_status_; }
+  bool end() const { return end_; }
+
+ private:
+  bool through_index_;
+  std::vector<int32_t> addresses_;
+  std::vector<Landed> landed_;     // through an index
+  std::vector<uint8_t> keys_;      // ... and the keys of the entries, one after the other
+  std::vector<Landing> landings_;  // in physical order
+  int32_t counter_ = 0;
+  int16_t step_status_ = kStatusOk;
+  bool end_ = false;
+};
+
+// IsamReadMany with block 0's range held and the slot selected with its
+// index. wait.retry: the first record is soft-locked by another program.
+int16_t ReadManyHeld(bool through_index, uint8_t* buffer, int32_t count, int16_t lock_mode,
+                     int32_t& read, int32_t* addresses, bool& step_failed, SoftLockWait& wait) {
+  Run run(through_index);
+  run.Walk(count);
+  BlocksPrefetch(run.Blocks(count));
+  const auto length = static_cast<std::size_t>(RecordLength());
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t address = Engine().file_state.current_record;
+    const int16_t status = CurrentRecordRead(buffer + length * r, lock_mode, wait);
+    if (status != kStatusOk) return status;
+    if (wait.retry) {
+      // Read later, when its lock has gone: the run ends before it.
+      if (r > 0) wait.retry = false;
+      return kStatusOk;
+    }
+    if (addresses != nullptr) addresses[r] = address;
+    read = r + 1;
+    if (run.Reached(r)) {
+      run.PutAfter(r);
+      continue;
+    }
+    if (run.step_status() != kStatusOk) {
+      step_failed = true;
+      return run.step_status();
+    }
+    if (run.end()) {
+      if (through_index) {
+        SetNothing(false, true);
+      } else {
+        FileState& state = Engine().file_state;
+        state.current_record = 0;
+        ClearCursorWords(state);
+        state.beginning_of_file = kFalse;
+        state.end_of_file = kTrue;
+        LandingClear();
+      }
+    }
+    break;
+  }
+  return kStatusOk;
+}
+
+}  // namespace
+
+int16_t IsamReadMany(int16_t slot, void* buffer, int32_t count, int16_t lock_mode, int32_t& read,
+                     int32_t* addresses, bool* step_failed) {
+  read = 0;
+  bool stepped = false;
+  if (step_failed == nullptr) step_failed = &stepped;
+  *step_failed = false;
+  const std::string index = CurrentIndexOf(slot);
+  int16_t status = FileSelect(slot, "", false, false);
+  if (status != kStatusOk) return status;
+  if (Engine().file_state.current_record == 0 || buffer == nullptr || count < 1 ||
+      RecordLength() <= 0 || lock_mode < 0 || lock_mode > 5) {
+    return kStatusNoRecord;
+  }
+  if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
+  SoftLockWait wait;
+  for (;;) {
+    {
+      HeaderHold hold;
+      if (hold.status() != kStatusOk) return hold.status();
+      status = FileSelect(slot, index, false, false);
+      if (status == kStatusOk) {
+        status = ReadManyHeld(!index.empty(), static_cast<uint8_t*>(buffer), count, lock_mode, read,
+                              addresses, *step_failed, wait);
+        FileSave();
+      }
+      status = hold.Finish(status);
+    }
+    if (status != kStatusOk || !wait.retry) return status;
+    SoftLockPause();
+    status = FileSelect(slot, "", false, false);
+    if (status != kStatusOk) return status;
+  }
+}
+
 int16_t IsamEof(int16_t slot) {
   const SlotTable* table = SlotOf(slot);
   if (table == nullptr || !table->IsOpen()) return kTrue;
@@ -649,26 +888,33 @@ int32_t IsamRecordCount(int16_t slot) {
 // ---------------------------------------------------------------------------
 
 void LandingSet(int32_t record_address, const uint8_t* key) {
+  // Field by field: the vectors keep their memory from one move to the next.
   Landing& landing = Engine().landing;
-  landing = Landing();
   landing.record = record_address;
+  landing.physical = false;
+  landing.crc = 0;
   const int32_t length = WorkingIndexParams().key_length;
   if (key != nullptr && length > 0) {
     landing.key.assign(key, key + length);
     landing.segments = WorkingIndexParams().segments;
+  } else {
+    landing.key.clear();
+    landing.segments.clear();
   }
 }
 
 void LandingSetPhysical(int32_t record_address, uint32_t crc) {
   Landing& landing = Engine().landing;
-  landing = Landing();
   landing.record = record_address;
   landing.physical = true;
   landing.crc = crc;
+  landing.key.clear();
+  landing.segments.clear();
 }
 
 void LandingClear() {
-  Engine().landing = Landing();
+  LandingSetPhysical(0, 0);
+  Engine().landing.physical = false;
 }
 
 bool LandingHeld() {
@@ -701,12 +947,15 @@ int16_t LandingCheck(const uint8_t* record, uint32_t crc, bool changed_allowed) 
     return changed_allowed || crc == landing.crc ? kStatusOk : kStatusKeyVanished;
   }
   if (landing.key.empty()) return kStatusOk;
-  std::vector<uint8_t> key(landing.key.size());
-  KeyBuildWithin(landing.segments, static_cast<int32_t>(key.size()), record, RecordLength(),
-                 key.data());
-  return KeyCompareSegments(landing.segments, key.data(), landing.key.data()) == 0
-             ? kStatusOk
-             : kStatusKeyVanished;
+  // Keys are short: built on the stack unless this one is not.
+  constexpr std::size_t kShortKey = 256;
+  uint8_t short_key[kShortKey];
+  std::vector<uint8_t> long_key(landing.key.size() > kShortKey ? landing.key.size() : 0);
+  uint8_t* key = long_key.empty() ? short_key : long_key.data();
+  KeyBuildWithin(landing.segments, static_cast<int32_t>(landing.key.size()), record, RecordLength(),
+                 key);
+  return KeyCompareSegments(landing.segments, key, landing.key.data()) == 0 ? kStatusOk
+                                                                            : kStatusKeyVanished;
 }
 
 }  // namespace cardora::isam

@@ -96,6 +96,11 @@ TEST_F(ReadOnlyOpenTest, AReaderReadsEverythingAndEveryChangeIsRefused) {
   ASSERT_EQ(IsamRead(slot, read.data(), 1), 0);
   EXPECT_EQ(IdOf(read), "A");
   EXPECT_EQ(IsamRecordCount(slot), 3);
+  Record run(3 * kCardLength);
+  int32_t run_length = 0;
+  ASSERT_EQ(IsamReadMany(slot, run.data(), 3, 3, run_length), 0);
+  ASSERT_EQ(run_length, 3);
+  EXPECT_EQ(IdOf(Record(run.begin() + 2 * kCardLength, run.end())), "C");
   const Record key = Card("C");
   ASSERT_EQ(IsamFind(slot, key.data(), kFindEqual), 0);
   ASSERT_EQ(IsamRead(slot, read.data(), 3), 0);
@@ -116,6 +121,8 @@ TEST_F(ReadOnlyOpenTest, AReaderReadsEverythingAndEveryChangeIsRefused) {
       {"read taking a soft lock", IsamRead(slot, read.data(), 2)},
       {"read taking a soft lock, bounded", IsamRead(slot, read.data(), 4)},
       {"read giving one back", IsamReadAt(slot, current, read.data(), 5)},
+      {"a run taking soft locks", IsamReadMany(slot, run.data(), 3, 2, run_length)},
+      {"a run giving them back", IsamReadMany(slot, run.data(), 3, 5, run_length)},
   };
   for (const auto& r : refused)
     EXPECT_EQ(r.status, kStatusReadOnly) << r.name;

@@ -16,6 +16,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/cursor_landing.h"
 #include "isam/isam.h"
+#include "isam/record_reading.h"
 #include "isam/services/crc32.h"
 #include "isam/services/lock_wait.h"
 #include "isam/services/services.h"
@@ -84,6 +85,25 @@ int16_t GoneIsStale(int16_t status) {
   if (status == kStatusNotDataBlock && LandingHeld()) return kStatusKeyVanished;
   return status;
 }
+
+}  // namespace
+
+int16_t CurrentRecordRead(uint8_t* destination, int16_t lock_mode, SoftLockWait& wait) {
+  // A record reached through an index entry must carry that entry's key:
+  // checked on a copy, so the caller never sees another record's data.
+  std::vector<uint8_t> record(static_cast<std::size_t>(RecordLength()));
+  uint32_t crc = 0;
+  int16_t status = GoneIsStale(
+      RecordReadOnce(Engine().file_state.current_record, record.data(), lock_mode, wait, &crc));
+  if (status != kStatusOk || wait.retry) return status;
+  status = LandingCheck(record.data(), crc, true);
+  if (status != kStatusOk) return status;
+  std::memcpy(destination, record.data(), record.size());
+  Engine().file_state.current_crc = crc;
+  return kStatusOk;
+}
+
+namespace {
 
 // The slot's states, to put back when a change that moved them failed.
 struct SlotStates {
@@ -317,29 +337,14 @@ int16_t IsamUpdate(int16_t slot, const void* buffer, int16_t lock_mode) {
 
 namespace {
 
-// Lock modes whose read takes or gives back a soft lock: a change of the
-// record's slot.
-bool TakesSoftLock(int16_t lock_mode) {
-  return lock_mode == 2 || lock_mode == 4 || lock_mode == 5;
-}
-
 // IsamRead with block 0's range held. wait.retry: another program's soft
 // lock refused the read, and the caller pauses and tries again.
 int16_t ReadHeld(void* buffer, int16_t lock_mode, int32_t* tail_length, SoftLockWait& wait) {
   EngineGlobals& engine = Engine();
   const int32_t address = engine.file_state.current_record;
-  int16_t status = kStatusOk;
   if (RecordLength() > 0) {
-    // A record reached through an index entry must carry that entry's key:
-    // checked on a copy, so the caller never sees another record's data.
-    std::vector<uint8_t> record(static_cast<std::size_t>(RecordLength()));
-    uint32_t crc = 0;
-    status = GoneIsStale(RecordReadOnce(address, record.data(), lock_mode, wait, &crc));
+    const int16_t status = CurrentRecordRead(static_cast<uint8_t*>(buffer), lock_mode, wait);
     if (status != kStatusOk || wait.retry) return status;
-    status = LandingCheck(record.data(), crc, true);
-    if (status != kStatusOk) return status;
-    std::memcpy(buffer, record.data(), record.size());
-    engine.file_state.current_crc = crc;
   }
   FileSave();
 

@@ -119,6 +119,11 @@ int16_t CardFile::Read(app::CardRecord& record) {
   return isam::IsamRead(slot_, &record, kToolLockMode);
 }
 
+int16_t CardFile::ReadMany(app::CardRecord* records, int32_t count, int32_t& read,
+                           bool& step_failed) {
+  return isam::IsamReadMany(slot_, records, count, kToolLockMode, read, nullptr, &step_failed);
+}
+
 int16_t CardFile::Add(app::CardRecord& record) {
   return isam::IsamAdd(slot_, &record, kToolLockMode);
 }

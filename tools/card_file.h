@@ -61,6 +61,12 @@ class CardFile {
   // Whether the last move found a card.
   bool OnCard() const;
   int16_t Read(app::CardRecord& record);
+  // Reads the current card and those after it, up to count, as Read and
+  // Next in turn would, in one call of the engine: read says how many. The
+  // cursor then stands on the
+  // card after the last one read; after a failure, on the card that could
+  // not be read, or (when a step failed: step_failed) on the last card read.
+  int16_t ReadMany(app::CardRecord* records, int32_t count, int32_t& read, bool& step_failed);
   int16_t Add(app::CardRecord& record);
   int16_t Update(app::CardRecord& record);
   // Deletes the current card; the cursor moves to the next.

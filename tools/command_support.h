@@ -114,10 +114,14 @@ std::string CardAddressText(int32_t address);
 // index entry that leads to it), so that a walk can go on past it.
 bool CardUnreadable(int16_t status);
 
+// Cards the walks read in one call of the engine.
+inline constexpr int32_t kCardsPerRead = 512;
+
 // Calls `each` for every card in id order, cards of one id in the order of
 // SortCardsOfOneId. A card that cannot be read is passed over with a line on
 // `err` naming it and why; the walk then fails at its end, saying how many
-// were passed over.
+// were passed over. The cards are read kCardsPerRead in one call of the
+// engine.
 template <typename Each>
 std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, std::ostream& err,
                                    Each each) {
@@ -130,23 +134,26 @@ std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, std:
   };
   std::size_t read = 0;
   std::size_t skipped = 0;
+  // Many cards in each call of the engine, each as a read and a step.
+  std::vector<app::CardRecord> cards(kCardsPerRead);
   RETURN_IF_ENGINE_FAILS("cannot read " + path, file.First());
   while (file.OnCard()) {
     if (AbortRequested()) return Failure{"interrupted", kExitInterrupted};
-    app::CardRecord record;
-    const int32_t address = file.CurrentAddress();
-    const int16_t status = file.Read(record);
-    if (status == 0) {
+    int32_t got = 0;
+    bool step_failed = false;
+    const int16_t status = file.ReadMany(cards.data(), kCardsPerRead, got, step_failed);
+    for (int32_t i = 0; i < got; ++i) {
+      const app::CardRecord& record = cards[static_cast<std::size_t>(i)];
       ++read;
       if (!run.empty() && !SameId(run.front().second.id, record.id)) flush();
       run.emplace_back(CardTextFromRecord(record), record);
-    } else if (CardUnreadable(status)) {
-      ++skipped;
-      PrintMessage(err, path + ": " + CardAddressText(address) +
-                            " cannot be read and is left out: " + StatusText(status));
-    } else {
-      return EngineFailure("cannot read a card of " + path, status);
     }
+    if (status == 0) continue;
+    if (step_failed) return EngineFailure("cannot step to the next card of " + path, status);
+    if (!CardUnreadable(status)) return EngineFailure("cannot read a card of " + path, status);
+    ++skipped;
+    PrintMessage(err, path + ": " + CardAddressText(file.CurrentAddress()) +
+                          " cannot be read and is left out: " + StatusText(status));
     RETURN_IF_ENGINE_FAILS("cannot step to the next card of " + path, file.Next());
   }
   flush();

@@ -106,11 +106,6 @@ CursorState CursorState::FromBytes(const std::vector<uint8_t>& bytes) {
   return state;
 }
 
-EngineGlobals& Engine() {
-  static EngineGlobals engine;
-  return engine;
-}
-
 void EngineReset() {
   services::ServiceReset();
   Engine() = EngineGlobals();

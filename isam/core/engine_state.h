@@ -233,8 +233,10 @@ struct FileChanges {
   std::map<uint32_t, ChangedPage> pages;  // by page number
   // Pages as the file holds them, read during the change: nobody else
   // writes the file while this program holds block 0's range, so each is
-  // read once.
-  std::unordered_map<uint32_t, std::array<uint8_t, 512>> clean;
+  // read once. In runs: the first page of each and its pages' bytes.
+  std::map<uint32_t, std::vector<uint8_t>> clean;
+  std::size_t clean_bytes = 0;
+  std::vector<std::vector<uint8_t>> spare_runs;  // memory of runs gone, for the next ones
   int16_t failed = 0;                 // a write of the change failed: it can only roll back
   bool journal_made = false;          // the journal file holds this change's header
   int16_t journal_handle = 0;         // open while journal_made
@@ -307,7 +309,10 @@ struct EngineGlobals {
 };
 
 // The one instance.
-EngineGlobals& Engine();
+inline EngineGlobals& Engine() {
+  static EngineGlobals engine;
+  return engine;
+}
 
 // The current file's BlockSize and RecordLength, and the working index's
 // parameters.

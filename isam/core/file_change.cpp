@@ -41,8 +41,10 @@ uint32_t PagesOf(uint32_t length) {
   return (length + kPage - 1) / kPage;
 }
 
-// Clean pages a change keeps at most (a batch reads on and on).
+// Clean pages a change keeps at most (a batch reads on and on), and runs of
+// them whose memory is kept when they go.
 constexpr std::size_t kCleanPagesKept = (std::size_t{16} << 20) / kPage;
+constexpr std::size_t kSpareRunsKept = 64;
 
 // The file's length, asked the first time a change needs it (a change that
 // only reads needs it only when a read comes back short).
@@ -56,14 +58,39 @@ int16_t LengthKnow(FileChanges& changes) {
   return kStatusOk;
 }
 
+// The bytes of a page the change read from the file, or nullptr.
+const uint8_t* CleanPage(const FileChanges& changes, uint32_t page) {
+  auto run = changes.clean.upper_bound(page);
+  if (run == changes.clean.begin()) return nullptr;
+  --run;
+  const std::size_t at = std::size_t{page - run->first} * kPage;
+  return at < run->second.size() ? run->second.data() + at : nullptr;
+}
+
+// The runs go; their memory is kept for the next ones (fresh memory costs
+// more than reading into it).
+void CleanForget(FileChanges& changes) {
+  for (auto& [first, bytes] : changes.clean) {
+    if (changes.spare_runs.size() < kSpareRunsKept) changes.spare_runs.push_back(std::move(bytes));
+  }
+  changes.clean.clear();
+  changes.clean_bytes = 0;
+}
+
+std::vector<uint8_t> SpareRun(FileChanges& changes) {
+  if (changes.spare_runs.empty()) return {};
+  std::vector<uint8_t> bytes = std::move(changes.spare_runs.back());
+  changes.spare_runs.pop_back();
+  return bytes;
+}
+
 // Reads pages first..last (those the file has) from the file into the
 // change's clean pages, in transfers of as many pages as one may carry.
 int16_t CleanRead(FileChanges& changes, uint32_t first, uint32_t last) {
-  if (changes.clean.size() > kCleanPagesKept) changes.clean.clear();
+  if (changes.clean_bytes > kCleanPagesKept * kPage) CleanForget(changes);
   if (first == 0 && changes.header_read_ahead > last + 1) {
     last = std::min(changes.header_read_ahead, kPagesPerTransfer) - 1;
   }
-  std::vector<uint8_t> bytes;
   for (uint32_t from = first; from <= last;) {
     if (changes.length_known && int64_t{from} * kPage >= changes.disk_length) break;
     const uint32_t to = std::min(last, from + kPagesPerTransfer - 1);
@@ -71,7 +98,8 @@ int16_t CleanRead(FileChanges& changes, uint32_t first, uint32_t last) {
     if (changes.length_known) {
       wanted = std::min<int64_t>(wanted, int64_t{changes.disk_length} - int64_t{from} * kPage);
     }
-    bytes.assign(static_cast<std::size_t>(wanted), 0);
+    std::vector<uint8_t> bytes = SpareRun(changes);
+    bytes.resize(static_cast<std::size_t>(wanted));
     int32_t got = static_cast<int32_t>(wanted);
     int16_t status =
         services::FileReadAt(Handle(), static_cast<int32_t>(from * kPage), bytes.data(), got);
@@ -80,13 +108,21 @@ int16_t CleanRead(FileChanges& changes, uint32_t first, uint32_t last) {
       status = LengthKnow(changes);
     }
     if (status != kStatusOk) return status;
-    for (uint32_t page = from; int64_t{page - from} * kPage < got; ++page) {
-      if (changes.pages.count(page) != 0) continue;
-      auto& image = changes.clean[page];
-      const auto at = static_cast<std::size_t>(page - from) * kPage;
-      const std::size_t present = std::min<std::size_t>(kPage, static_cast<std::size_t>(got) - at);
-      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), present, image.begin());
-      std::fill(image.begin() + static_cast<std::ptrdiff_t>(present), image.end(), 0);
+    if (got > 0) {
+      // Whole pages (the last one filled with zeros past the file's end);
+      // runs the new one holds go.
+      bytes.resize((static_cast<std::size_t>(got) + kPage - 1) / kPage * kPage, 0);
+      const auto pages = static_cast<uint32_t>(bytes.size() / kPage);
+      for (auto run = changes.clean.lower_bound(from);
+           run != changes.clean.end() && run->first + run->second.size() / kPage <= from + pages;) {
+        changes.clean_bytes -= run->second.size();
+        if (changes.spare_runs.size() < kSpareRunsKept) {
+          changes.spare_runs.push_back(std::move(run->second));
+        }
+        run = changes.clean.erase(run);
+      }
+      changes.clean_bytes += bytes.size();
+      changes.clean[from] = std::move(bytes);
     }
     if (got < wanted) break;
     from = to + 1;
@@ -116,7 +152,7 @@ void ChangeClose(FileChanges& changes) {
   changes.abandoned = false;
   changes.failed = 0;
   changes.pages.clear();
-  changes.clean.clear();
+  CleanForget(changes);
   changes.indexes_read.clear();
   changes.length_known = false;
   changes.step_open = false;
@@ -215,7 +251,11 @@ int16_t JournalPages(FileChanges& changes) {
 int16_t Spill(FileChanges& changes) {
   int16_t status = JournalPages(changes);
   if (status == kStatusOk) status = PagesWrite(changes);
-  if (status == kStatusOk) changes.pages.clear();
+  if (status == kStatusOk) {
+    // The file holds them now: the copies read before they changed go too.
+    changes.pages.clear();
+    CleanForget(changes);
+  }
   return status;
 }
 
@@ -431,29 +471,67 @@ int16_t ChangeHoldEnd(int16_t status) {
   return status;
 }
 
+namespace {
+
+// Pages first..last that the change neither wrote nor read yet are read
+// from the file, in one transfer.
+int16_t PagesLoad(FileChanges& changes, uint32_t first, uint32_t last) {
+  auto wanted = [&](uint32_t page) {
+    return changes.pages.count(page) == 0 && CleanPage(changes, page) == nullptr &&
+           (!changes.length_known || int64_t{page} * kPage < changes.disk_length);
+  };
+  uint32_t from = first;
+  while (from <= last && !wanted(from))
+    ++from;
+  if (from > last) return kStatusOk;
+  uint32_t to = last;
+  while (!wanted(to))
+    --to;
+  return CleanRead(changes, from, to);
+}
+
+// The bytes from position, when one clean run holds them all and the change
+// wrote none of them; else nullptr.
+const uint8_t* CleanBytes(const FileChanges& changes, int64_t position, int64_t end) {
+  const auto first_page = static_cast<uint32_t>(position / kPage);
+  const auto last_page = static_cast<uint32_t>((end - 1) / kPage);
+  const auto changed = changes.pages.lower_bound(first_page);
+  if (changed != changes.pages.end() && changed->first <= last_page) return nullptr;
+  auto run = changes.clean.upper_bound(first_page);
+  if (run == changes.clean.begin()) return nullptr;
+  --run;
+  const int64_t from = int64_t{run->first} * kPage;
+  if (end > from + static_cast<int64_t>(run->second.size())) return nullptr;
+  return run->second.data() + (position - from);
+}
+
+}  // namespace
+
+bool ChangePrefetch(int64_t position, int32_t count, int16_t& status) {
+  FileChanges* changes = OpenChange();
+  if (changes == nullptr) return false;
+  status = count <= 0 ? kStatusOk
+                      : PagesLoad(*changes, static_cast<uint32_t>(position / kPage),
+                                  static_cast<uint32_t>((position + count - 1) / kPage));
+  return true;
+}
+
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status) {
   FileChanges* changes = OpenChange();
   if (changes == nullptr) return false;
   status = kStatusOk;
   if (count <= 0) return true;
   const int64_t end = position + count;
+  if (const uint8_t* clean = CleanBytes(*changes, position, end)) {
+    if (!changes->length_known || end <= changes->length) {
+      std::memcpy(buffer, clean, static_cast<std::size_t>(count));
+      return true;
+    }
+  }
   const auto first_page = static_cast<uint32_t>(position / kPage);
   const auto last_page = static_cast<uint32_t>((end - 1) / kPage);
-  // Pages neither changed nor read yet come from the file, in one transfer.
-  auto wanted = [&](uint32_t page) {
-    return changes->pages.count(page) == 0 && changes->clean.count(page) == 0 &&
-           (!changes->length_known || int64_t{page} * kPage < changes->disk_length);
-  };
-  uint32_t from = first_page;
-  while (from <= last_page && !wanted(from))
-    ++from;
-  if (from <= last_page) {
-    uint32_t to = last_page;
-    while (!wanted(to))
-      --to;
-    status = CleanRead(*changes, from, to);
-    if (status != kStatusOk) return true;
-  }
+  status = PagesLoad(*changes, first_page, last_page);
+  if (status != kStatusOk) return true;
   if (changes->length_known && end > changes->length) {
     status = kStatusBadBlock;
     return true;
@@ -467,8 +545,8 @@ bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status
     uint8_t* into = bytes + (at - position);
     if (const auto changed = changes->pages.find(page); changed != changes->pages.end()) {
       std::memcpy(into, changed->second.bytes.data() + offset, length);
-    } else if (const auto clean = changes->clean.find(page); clean != changes->clean.end()) {
-      std::memcpy(into, clean->second.data() + offset, length);
+    } else if (const uint8_t* clean = CleanPage(*changes, page)) {
+      std::memcpy(into, clean + offset, length);
     } else {
       std::memset(into, 0, length);  // beyond the file's end on disk
     }
@@ -502,14 +580,13 @@ bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t&
     if (found == changes->pages.end()) {
       ChangedPage loaded;
       if (int64_t{page} * kPage < changes->disk_length) {
-        if (changes->clean.count(page) == 0) {
+        if (CleanPage(*changes, page) == nullptr) {
           status = CleanRead(*changes, page, page);
           if (status != kStatusOk) return true;
         }
-        const auto clean = changes->clean.find(page);
-        if (clean != changes->clean.end()) {
-          loaded.bytes = clean->second;
-          changes->clean.erase(clean);
+        // The clean copy stays; the changed page stands before it.
+        if (const uint8_t* clean = CleanPage(*changes, page)) {
+          std::copy_n(clean, kPage, loaded.bytes.begin());
         }
       }
       found = changes->pages.emplace(page, loaded).first;
@@ -557,9 +634,18 @@ bool ChangeTouched(int64_t position, int32_t count) {
 void ChangeForget(int64_t position, int32_t count) {
   FileChanges* changes = OpenChange();
   if (changes == nullptr || count <= 0) return;
-  for (auto page = static_cast<uint32_t>(position / kPage);
-       int64_t{page} * kPage < position + count; ++page) {
-    changes->clean.erase(page);
+  // The runs that hold any of the bytes go.
+  const auto first = static_cast<uint32_t>(position / kPage);
+  const auto last = static_cast<uint32_t>((position + count - 1) / kPage);
+  auto run = changes->clean.upper_bound(first);
+  if (run != changes->clean.begin()) --run;
+  while (run != changes->clean.end() && run->first <= last) {
+    if (run->first + run->second.size() / kPage <= first) {
+      ++run;
+      continue;
+    }
+    changes->clean_bytes -= run->second.size();
+    run = changes->clean.erase(run);
   }
 }
 

@@ -87,6 +87,9 @@ int16_t ChangeHoldEnd(int16_t status);
 // takes no change: its holds never roll back (a journal left behind gives
 // -41 instead) and every write of it is refused with -42.
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status);
+// The same without a buffer: the bytes are read now, in as few transfers as
+// may carry them, for reads of them that follow in the change.
+bool ChangePrefetch(int64_t position, int32_t count, int16_t& status);
 bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t& status);
 // The current file's change while one is open, else nullptr (for the node
 // images kept with it, node_images.h).

@@ -127,6 +127,44 @@ TEST_F(FileChangeTest, WritesStayInTheChangeUntilTheHoldEndsAndThenAllArrive) {
   EXPECT_FALSE(JournalThere());
 }
 
+// A change reads each page of the file once; what it wrote stands before
+// what it read, also once its pages were written early.
+TEST_F(FileChangeTest, EachPageIsReadOnceAndNeverStandsForAChangedOne) {
+  int reads = 0;
+  services::FileFaultSet([&reads](services::FileCall call, int16_t) {
+    if (call == services::FileCall::kRead) ++reads;
+    return int16_t{0};
+  });
+  ASSERT_EQ(DurabilitySet(kDurabilityOff), kStatusOk);
+  Engine().change_spill_bytes = 4 * 512;
+  HeaderHold batch;
+  ASSERT_EQ(ChangeBatchBegin(), kStatusOk);
+  std::vector<uint8_t> read(kBlock);
+  ASSERT_EQ(FileReadAt(kBlock * 3, read.data(), kBlock), kStatusOk);
+  const int first_reads = reads;
+  EXPECT_EQ(first_reads, 1);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(FileReadAt(kBlock * 3 + 100, read.data(), 600), kStatusOk);
+    int32_t value = 0;
+    ASSERT_EQ(ReadLongAt(kBlock * 3 + 1000, value), kStatusOk);
+  }
+  EXPECT_EQ(reads, first_reads);
+  const std::vector<uint8_t> mine(kBlock, 0x6D);
+  ASSERT_EQ(FileWriteAt(kBlock * 3, mine.data(), kBlock), kStatusOk);
+  ASSERT_EQ(FileReadAt(kBlock * 3, read.data(), kBlock), kStatusOk);
+  EXPECT_EQ(read, mine);
+  // Enough more to be written early: the block is read again from the file,
+  // where it is the changed one now.
+  for (int32_t b = 4; b < kBlocks; ++b)
+    ASSERT_EQ(FileWriteAt(int64_t{kBlock} * b, mine.data(), kBlock), kStatusOk);
+  ASSERT_EQ(FileReadAt(kBlock * 3, read.data(), kBlock), kStatusOk);
+  EXPECT_EQ(read, mine);
+  ChangeBatchEnd(false);
+  EXPECT_EQ(batch.Finish(kStatusOk), kStatusOk);
+  services::FileFaultSet(nullptr);
+  EXPECT_EQ(Disk(), original_);
+}
+
 TEST_F(FileChangeTest, AFailedOperationLeavesNothingBehind) {
   HeaderHold hold;
   SomeWrites();

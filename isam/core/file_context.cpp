@@ -268,6 +268,44 @@ int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count) {
   return DatabaseWriteAt(Handle(), static_cast<uint32_t>(position), buffer, count);
 }
 
+void BlocksPrefetch(std::vector<int32_t> blocks) {
+  // Gaps read through rather than paid with a call of their own; ranges
+  // locked at once.
+  constexpr int64_t kGapBytes = 4096;
+  constexpr int64_t kSpanBytes = int64_t{1} << 20;
+  if (ChangeHolds() == 0 || BlockSize() <= 0) return;
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  blocks.erase(
+      std::remove_if(blocks.begin(), blocks.end(), [](int32_t b) { return !BlockNumberValid(b); }),
+      blocks.end());
+  const int64_t size = BlockSize();
+  for (std::size_t i = 0; i < blocks.size();) {
+    std::size_t j = i;
+    while (j + 1 < blocks.size() && (int64_t{blocks[j + 1]} - blocks[i] + 1) * size <= kSpanBytes) {
+      ++j;
+    }
+    const int64_t at = BlockPosition(blocks[i]);
+    const int64_t length = (int64_t{blocks[j]} - blocks[i] + 1) * size;
+    if (PositionValid(at, length) &&
+        services::RangeLockWide(Handle(), ServicePosition(at), static_cast<int32_t>(length)) ==
+            kStatusOk) {
+      for (std::size_t k = i; k <= j;) {
+        std::size_t m = k;
+        while (m < j && (int64_t{blocks[m + 1]} - blocks[m] - 1) * size <= kGapBytes)
+          ++m;
+        int16_t status = kStatusOk;
+        ChangePrefetch(BlockPosition(blocks[k]),
+                       static_cast<int32_t>((int64_t{blocks[m]} - blocks[k] + 1) * size), status);
+        k = m + 1;
+      }
+      // Taken until the operation ends, as the blocks' own locks are.
+      services::RangeUnlockDeferred(Handle(), ServicePosition(at), static_cast<int32_t>(length));
+    }
+    i = j + 1;
+  }
+}
+
 void FileForget(int64_t position, int32_t count) {
   ChangeForget(position, count);
 }

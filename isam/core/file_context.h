@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cardora::isam::core {
 
@@ -114,6 +115,14 @@ int16_t FileReadAt(int64_t position, void* buffer, int32_t count);
 // Writes count bytes at position: 0, -29 when fewer were stored, or the
 // service's status.
 int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count);
+// Before an operation reads these data blocks (block numbers, any order)
+// under block 0's range: takes their ranges with few lock calls (ranges of
+// up to a megabyte; one that another program holds a part of is left to
+// each block's own lock, which waits for it) and reads the blocks so taken
+// in few transfers, so that the reads that follow make no call of their
+// own. Does nothing without a change open (file_change.h).
+void BlocksPrefetch(std::vector<int32_t> blocks);
+
 // The next read of these bytes comes from the file itself, not from what
 // this operation read of them before (file_change.h).
 void FileForget(int64_t position, int32_t count);

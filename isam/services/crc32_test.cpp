@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,9 @@ TEST(Crc32Test, LongRunsEqualTheirPieces) {
   EXPECT_NE(whole, 0u);
 }
 
-// Sixteen bytes at a time give what one bit at a time gives, whatever the
-// length, the start within a word and the value fed in.
+// Sixteen bytes at a time, and the processor's folding of longer runs, give
+// what one bit at a time gives, whatever the length, the start within a word
+// and the value fed in.
 TEST(Crc32Test, EqualsTheBitAtATimeCrcForEveryLengthAndStart) {
   std::vector<uint8_t> data(1200);
   uint32_t seed = 12345;
@@ -69,10 +71,15 @@ TEST(Crc32Test, EqualsTheBitAtATimeCrcForEveryLengthAndStart) {
   for (int32_t start = 0; start < 16; ++start) {
     for (int32_t length = 0; length <= 600; ++length) {
       for (const uint32_t fed : {0u, 0xCBF43926u, 0xFFFFFFFFu}) {
+        const uint32_t expected = BitwiseCrc(data.data() + start, length, fed);
         uint32_t crc = fed;
         Crc32Update(data.data() + start, length, crc);
-        ASSERT_EQ(crc, BitwiseCrc(data.data() + start, length, fed))
-            << "start " << start << " length " << length << " fed " << fed;
+        ASSERT_EQ(crc, expected) << "start " << start << " length " << length << " fed " << fed;
+        // In pieces too short for the processor's folding: the tables alone.
+        crc = fed;
+        for (int32_t at = 0; at < length; at += 63)
+          Crc32Update(data.data() + start + at, std::min(63, length - at), crc);
+        ASSERT_EQ(crc, expected) << "in pieces: start " << start << " length " << length;
       }
     }
   }

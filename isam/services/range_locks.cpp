@@ -74,6 +74,7 @@ std::vector<Run> Outside(const Map& runs, int64_t start, int64_t end) {
 
 void RunsAdd(Runs& runs, int64_t start, int64_t end) {
   auto it = runs.upper_bound(start);
+  if (it != runs.begin() && std::prev(it)->second >= end) return;  // held already
   if (it != runs.begin() && std::prev(it)->second >= start) {
     --it;
     start = it->first;
@@ -104,12 +105,14 @@ void RunsRemove(Runs& runs, int64_t start, int64_t end) {
 }
 
 // Counts one more entry over [start, end), taking from the kernel the bytes
-// nobody of this program held (bytes a deferred release kept are held;
-// shared ones for a handle that only reads). On a refusal nothing has
-// changed.
+// nobody of this program held (bytes a deferred release kept are held, and
+// stay among them; shared ones for a handle that only reads). On a refusal
+// nothing has changed.
 int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
   Coverage& coverage = State().coverage[handle];
-  Runs& deferred = State().deferred[handle];
+  static const Runs kNoRuns;
+  const auto kept = State().deferred.find(handle);
+  const Runs& deferred = kept == State().deferred.end() ? kNoRuns : kept->second;
   const std::vector<Run> gaps = Outside(coverage, start, end);
   std::vector<Run> taken;
   const auto lock =
@@ -124,14 +127,11 @@ int16_t Cover(int16_t handle, int fd, int64_t start, int64_t end) {
           platform::host::HostUnlockRange(fd, back.first, back.second - back.first);
         }
         if (coverage.empty()) State().coverage.erase(handle);
-        if (deferred.empty()) State().deferred.erase(handle);
         return status;
       }
       taken.push_back(piece);
     }
   }
-  RunsRemove(deferred, start, end);
-  if (deferred.empty()) State().deferred.erase(handle);
   SplitAt(coverage, start);
   SplitAt(coverage, end);
   for (auto it = coverage.lower_bound(start); it != coverage.end() && it->first < end; ++it) {
@@ -173,12 +173,15 @@ int16_t Uncover(int16_t handle, int fd, int64_t start, int64_t end, bool defer) 
     if (deferred.empty()) State().deferred.erase(handle);
     return 0;
   }
+  const auto kept = State().deferred.find(handle);
   int16_t result = 0;
   for (const Run& run : released) {
     detail::CountCalls();
     const int16_t status = platform::host::HostUnlockRange(fd, run.first, run.second - run.first);
     if (status != 0 && result == 0) result = status;
+    if (kept != State().deferred.end()) RunsRemove(kept->second, run.first, run.second);
   }
+  if (kept != State().deferred.end() && kept->second.empty()) State().deferred.erase(kept);
   return result;
 }
 
@@ -203,8 +206,9 @@ int16_t Unlock(int16_t handle, int32_t position, int32_t length, bool defer) {
   return status == 0 ? 0 : Fail(status);
 }
 
-// Gives the kernel back the deferred bytes of a handle and forgets them:
-// neighbouring runs with no covered byte between them in one call.
+// Gives the kernel back the deferred bytes of a handle that no entry covers
+// (an entry may have taken some again meanwhile) and forgets them:
+// neighbouring pieces with no covered byte between them in one call.
 int16_t ReleaseDeferredOf(int16_t handle, int fd) {
   const auto found = State().deferred.find(handle);
   if (found == State().deferred.end()) return 0;
@@ -214,17 +218,24 @@ int16_t ReleaseDeferredOf(int16_t handle, int fd) {
   static const Coverage kNone;
   const auto covered = State().coverage.find(handle);
   const Coverage& coverage = covered == State().coverage.end() ? kNone : covered->second;
-  int16_t result = 0;
-  for (auto it = runs.begin(); it != runs.end();) {
-    const int64_t start = it->first;
-    int64_t end = it->second;
-    for (++it; it != runs.end(); ++it) {
-      const auto between = coverage.lower_bound(end);
-      if (between != coverage.end() && between->first < it->first) break;
-      end = it->second;
+  std::vector<Run> pieces;
+  for (const auto& [start, end] : runs) {
+    for (const Run& piece : Outside(coverage, start, end)) {
+      if (!pieces.empty()) {
+        const auto between = coverage.lower_bound(pieces.back().second);
+        if (between == coverage.end() || between->first >= piece.first) {
+          pieces.back().second = piece.second;
+          continue;
+        }
+      }
+      pieces.push_back(piece);
     }
+  }
+  int16_t result = 0;
+  for (const Run& piece : pieces) {
     detail::CountCalls();
-    const int16_t status = platform::host::HostUnlockRange(fd, start, end - start);
+    const int16_t status =
+        platform::host::HostUnlockRange(fd, piece.first, piece.second - piece.first);
     if (status != 0 && result == 0) result = status;
   }
   return result;
@@ -271,7 +282,9 @@ void ForgetAllLocks() {
 
 }  // namespace detail
 
-int16_t RangeLock(int16_t handle, int32_t position, int32_t length) {
+namespace {
+
+int16_t Lock(int16_t handle, int32_t position, int32_t length, int32_t longest) {
   ServiceInit();
   auto& state = State();
   if (state.lock_mode == kLockModeNone) {
@@ -281,7 +294,7 @@ int16_t RangeLock(int16_t handle, int32_t position, int32_t length) {
   int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
   if (fd < 0) return Fail(status);
-  if (length < 1 || length > kMaxLockLength) return Fail(kStatusBadArgument);
+  if (length < 1 || length > longest) return Fail(kStatusBadArgument);
   const int64_t start = static_cast<uint32_t>(position);
   if (detail::LockEntry* entry = FindEntry(handle, start)) {
     if (entry->length != length) return Fail(kStatusBadArgument);
@@ -296,6 +309,16 @@ int16_t RangeLock(int16_t handle, int32_t position, int32_t length) {
   *free_entry = detail::LockEntry{handle, start, length, 1};
   state.lock_taken = true;
   return 0;
+}
+
+}  // namespace
+
+int16_t RangeLock(int16_t handle, int32_t position, int32_t length) {
+  return Lock(handle, position, length, kMaxLockLength);
+}
+
+int16_t RangeLockWide(int16_t handle, int32_t position, int32_t length) {
+  return Lock(handle, position, length, INT32_MAX);
 }
 
 int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length) {

@@ -42,6 +42,9 @@ inline constexpr int16_t kLockModeRange = 2;
 // another program holds an overlapping range (the table is then unchanged).
 // Lock mode 0: 0 at once. Starts the layer when nobody has.
 int16_t RangeLock(int16_t handle, int32_t position, int32_t length);
+// RangeLock of a range of up to 2^31 - 1 bytes: for the engine's reads of
+// many blocks under its header lock, which take them with one call.
+int16_t RangeLockWide(int16_t handle, int32_t position, int32_t length);
 // Lowers the use count of that exact range and releases it at 0: 0, or 33
 // when no such range is in the table (lock mode 0: 0 at once).
 int16_t RangeUnlock(int16_t handle, int32_t position, int32_t length);

@@ -280,6 +280,18 @@ TEST_F(RangeLockTest, BadArguments) {
   EXPECT_EQ(LockedBytesSeenByOther(path_, 0, 4), "....");
 }
 
+TEST_F(RangeLockTest, AWideRangeIsOneLockThatItsPartsAreTakenUnderWithoutACall) {
+  EXPECT_EQ(RangeLockWide(handle_, 0, 0), -1);
+  ASSERT_EQ(RangeLockWide(handle_, 1000, 200000), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 150000, 1), 33);
+  const int64_t before = SystemCallCount();
+  ASSERT_EQ(RangeLock(handle_, 4000, 1536), 0);
+  EXPECT_EQ(SystemCallCount(), before);
+  ASSERT_EQ(RangeUnlock(handle_, 1000, 200000), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 150000, 1), 0);
+  EXPECT_EQ(OtherProgramLock(path_, 4000, 1), 33);
+}
+
 TEST_F(RangeLockTest, PositionsAreUnsigned32Bit) {
   // A negative position names a byte above 2 GiB, as in DOS.
   ASSERT_EQ(RangeLock(handle_, -2, 2), 0);

@@ -44,8 +44,9 @@ struct ServiceState {
   std::array<LockEntry, kLockTableSize> locks;
   std::map<int16_t, Coverage> coverage;        // per handle
   std::map<int16_t, std::set<int64_t>> marks;  // per handle: positions of its marks
-  // Per handle, runs [start, end) that no entry covers any more but that
-  // stay taken in the kernel until RangeReleaseDeferred (start -> end).
+  // Per handle, runs [start, end) that an entry let go of but that stay
+  // taken in the kernel until RangeReleaseDeferred (start -> end); an entry
+  // may cover some of their bytes again meanwhile.
   std::map<int16_t, std::map<int64_t, int64_t>> deferred;
   int64_t memory_in_use = 0;
   int16_t lock_mode = -1;  // -1 = layer not started
@@ -63,7 +64,10 @@ struct ServiceState {
 };
 
 // Never destroyed, so that the clean-up at program end can still use it.
-ServiceState& State();
+inline ServiceState& State() {
+  static ServiceState* state = new ServiceState();
+  return *state;
+}
 
 // Records a failing status for LastError and returns it.
 int16_t Fail(int16_t status);

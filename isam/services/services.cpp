@@ -12,11 +12,6 @@
 namespace cardora::services {
 namespace detail {
 
-ServiceState& State() {
-  static ServiceState* state = new ServiceState();
-  return *state;
-}
-
 int16_t Fail(int16_t status) {
   State().last_error = status;
   return status;
