@@ -192,7 +192,8 @@ int16_t IsamGoto(int16_t slot, int32_t record_address);
 // failure stops the run where the single steps would have stopped: when a
 // record cannot be read, the cursor stands on it (those before it are
 // read); when a step fails (step_failed, may be null, tells which), on the
-// last record read. A record that another
+// last record read. The buffer holds nothing after the records read but
+// zeros or what it held before. A record that another
 // program holds a soft lock on (modes 2 and 4) ends the run before it with
 // status 0; when it is the first, the call waits for it as IsamRead does.
 // -254 without a current record, for a count below 1, a null buffer or a

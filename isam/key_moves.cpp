@@ -742,13 +742,14 @@ class Run {
     engine.landing = start_landing;
   }
 
-  // The data blocks of the records the run reads.
-  std::vector<int32_t> Blocks(int32_t count) const {
-    std::vector<int32_t> blocks{RecordAddressBlock(Engine().file_state.current_record)};
+  // The records the run reads (count at most): the current one, and those
+  // its steps reached but the last.
+  std::vector<int32_t> Records(int32_t count) const {
+    std::vector<int32_t> records{Engine().file_state.current_record};
     for (std::size_t i = 0; i < addresses_.size() && static_cast<int32_t>(i) + 1 < count; ++i) {
-      blocks.push_back(RecordAddressBlock(addresses_[i]));
+      records.push_back(addresses_[i]);
     }
-    return blocks;
+    return records;
   }
 
   // Whether the step after item r reached a record.
@@ -783,24 +784,72 @@ class Run {
   bool end_ = false;
 };
 
+// The records of a run read from their data blocks, read together, before
+// the cursor reaches them: for each, whether it was, and how (lock modes
+// that neither take nor release soft locks only; the others read each on
+// its turn).
+struct ReadAhead {
+  bool done = false;
+  int16_t status = kStatusOk;
+  uint32_t crc = 0;
+};
+
+std::vector<ReadAhead> RecordsReadTogether(const std::vector<int32_t>& records, uint8_t* buffer) {
+  std::vector<ReadAhead> ahead(records.size());
+  std::vector<std::pair<int32_t, std::size_t>> by_block;  // block, item
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    by_block.emplace_back(RecordAddressBlock(records[i]), i);
+  }
+  std::sort(by_block.begin(), by_block.end());
+  std::vector<int32_t> blocks;
+  for (const auto& [block, item] : by_block) {
+    if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
+  }
+  const auto length = static_cast<std::size_t>(RecordLength());
+  auto first = by_block.begin();
+  BlocksReadTogether(blocks, [&](int32_t block, const uint8_t* bytes) {
+    first = std::lower_bound(first, by_block.end(), std::make_pair(block, std::size_t{0}));
+    for (auto it = first; it != by_block.end() && it->first == block; ++it) {
+      ReadAhead& item = ahead[it->second];
+      item.done = true;
+      item.status =
+          RecordFromBlock(bytes, records[it->second], buffer + length * it->second, item.crc);
+    }
+  });
+  return ahead;
+}
+
 // IsamReadMany with block 0's range held and the slot selected with its
 // index. wait.retry: the first record is soft-locked by another program.
 int16_t ReadManyHeld(bool through_index, uint8_t* buffer, int32_t count, int16_t lock_mode,
                      int32_t& read, int32_t* addresses, bool& step_failed, SoftLockWait& wait) {
   Run run(through_index);
   run.Walk(count);
-  BlocksPrefetch(run.Blocks(count));
+  const std::vector<int32_t> records = run.Records(count);
+  const bool read_together = lock_mode == 0 || lock_mode == 1 || lock_mode == 3;
+  const std::vector<ReadAhead> ahead =
+      read_together ? RecordsReadTogether(records, buffer) : std::vector<ReadAhead>();
   const auto length = static_cast<std::size_t>(RecordLength());
-  for (int32_t r = 0; r < count; ++r) {
-    const int32_t address = Engine().file_state.current_record;
-    const int16_t status = CurrentRecordRead(buffer + length * r, lock_mode, wait);
-    if (status != kStatusOk) return status;
+  // Where the run stops, nothing of the records after it is left.
+  auto stop = [&](int16_t status) {
+    if (!ahead.empty()) {
+      std::memset(buffer + length * read, 0, length * (records.size() - read));
+    }
+    return status;
+  };
+  for (int32_t r = 0; r < static_cast<int32_t>(records.size()); ++r) {
+    uint8_t* record = buffer + length * r;
+    const auto at = static_cast<std::size_t>(r);
+    const int16_t status = read_together && ahead[at].done
+                               ? CurrentRecordTake(ahead[at].status, record, ahead[at].crc)
+                               : CurrentRecordRead(record, lock_mode, wait);
+    if (status != kStatusOk) return stop(status);
     if (wait.retry) {
       // Read later, when its lock has gone: the run ends before it.
       if (r > 0) wait.retry = false;
-      return kStatusOk;
+      return stop(kStatusOk);
     }
-    if (addresses != nullptr) addresses[r] = address;
+    if (addresses != nullptr) addresses[r] = records[at];
     read = r + 1;
     if (run.Reached(r)) {
       run.PutAfter(r);
@@ -808,7 +857,7 @@ int16_t ReadManyHeld(bool through_index, uint8_t* buffer, int32_t count, int16_t
     }
     if (run.step_status() != kStatusOk) {
       step_failed = true;
-      return run.step_status();
+      return stop(run.step_status());
     }
     if (run.end()) {
       if (through_index) {

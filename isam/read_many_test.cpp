@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -212,6 +213,61 @@ TEST_F(ReadManyTest, AFailureStopsTheRunWhereTheSingleStepsStop) {
   ASSERT_EQ(IsamRead(slot_, record.data(), 3), 0);
   EXPECT_EQ(testing::IdOf(record), "c" + std::to_string(1000 + first_leaf_keys - 1));
   EXPECT_EQ(IsamNext(slot_), kStatusWrongBlockType);
+}
+
+// A data block another program holds (a range it locked itself) is waited
+// for as a single read waits: up to LockWait in lock mode 3, then the run
+// stops on the card in it, as that read fails.
+TEST_F(ReadManyTest, ABlockAnotherProgramHoldsIsWaitedForAsByASingleRead) {
+  std::vector<int32_t> addresses;
+  for (int i = 0; i < 40; ++i) {
+    Record card = Card("c" + std::to_string(10 + i));
+    ASSERT_EQ(IsamAdd(slot_, card.data(), 0), 0);
+    addresses.push_back(IsamCurrentRecord(slot_));
+  }
+  const int32_t held = addresses[20];
+  const int64_t position = int64_t{held >> 16} * IsamBlockSize(slot_);
+  const int32_t block_size = IsamBlockSize(slot_);
+  const std::string path = path_;
+  const std::string locked = dir_.File("locked");
+  for (const bool long_enough : {false, true}) {
+    SCOPED_TRACE(long_enough ? "held past the wait" : "held for a moment");
+    std::filesystem::remove(locked);
+    const pid_t child = testing::StartChild([&] {
+      int16_t other = 0;
+      if (IsamOpen(path, other) != 0) return 1;
+      const int16_t handle = IsamFileHandle(other);
+      if (IsamLockRange(handle, static_cast<int32_t>(position), block_size, 0) != 0) return 2;
+      std::ofstream(locked).put('1');
+      std::this_thread::sleep_for(std::chrono::milliseconds(long_enough ? 3000 : 300));
+      IsamUnlockRange(handle, static_cast<int32_t>(position), block_size);
+      return IsamClose(other) == 0 ? 0 : 3;
+    });
+    for (int i = 0; i < 3000 && !std::filesystem::exists(locked); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(locked));
+    ASSERT_EQ(IsamSelectIndex(slot_, "id"), 0);
+    IsamSetLockWait(18);
+    std::vector<uint8_t> run(static_cast<std::size_t>(40) * kCardLength);
+    int32_t read = 0;
+    if (long_enough) {
+      EXPECT_EQ(IsamReadMany(slot_, run.data(), 40, 3, read), kStatusLockFailed);
+      EXPECT_EQ(read, 20);
+      EXPECT_EQ(IsamCurrentRecord(slot_), held);
+      // Nothing of the cards after those read is left in the buffer.
+      EXPECT_TRUE(
+          std::all_of(run.begin() + 20 * kCardLength, run.end(), [](uint8_t b) { return b == 0; }));
+    } else {
+      EXPECT_EQ(IsamReadMany(slot_, run.data(), 40, 3, read), 0);
+      EXPECT_EQ(read, 40);
+      for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(std::equal(run.begin() + i * kCardLength, run.begin() + (i + 1) * kCardLength,
+                               Card("c" + std::to_string(10 + i)).begin()))
+            << i;
+      }
+    }
+    EXPECT_EQ(testing::WaitChild(child), 0);
+  }
 }
 
 // Another program's soft lock on a card ends the run before it; the next run

@@ -93,14 +93,19 @@ int16_t CurrentRecordRead(uint8_t* destination, int16_t lock_mode, SoftLockWait&
   // checked on a copy, so the caller never sees another record's data.
   std::vector<uint8_t> record(static_cast<std::size_t>(RecordLength()));
   uint32_t crc = 0;
-  int16_t status = GoneIsStale(
-      RecordReadOnce(Engine().file_state.current_record, record.data(), lock_mode, wait, &crc));
-  if (status != kStatusOk || wait.retry) return status;
-  status = LandingCheck(record.data(), crc, true);
-  if (status != kStatusOk) return status;
-  std::memcpy(destination, record.data(), record.size());
-  Engine().file_state.current_crc = crc;
-  return kStatusOk;
+  int16_t status =
+      RecordReadOnce(Engine().file_state.current_record, record.data(), lock_mode, wait, &crc);
+  if (wait.retry) return status;
+  status = CurrentRecordTake(status, record.data(), crc);
+  if (status == kStatusOk) std::memcpy(destination, record.data(), record.size());
+  return status;
+}
+
+int16_t CurrentRecordTake(int16_t status, const uint8_t* record, uint32_t crc) {
+  status = GoneIsStale(status);
+  if (status == kStatusOk) status = LandingCheck(record, crc, true);
+  if (status == kStatusOk) Engine().file_state.current_crc = crc;
+  return status;
 }
 
 namespace {

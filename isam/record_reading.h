@@ -19,5 +19,9 @@ inline bool TakesSoftLock(int16_t lock_mode) {
 // copied only when it is sound; its CRC-32 becomes the kept one. wait as
 // for RecordReadOnce (a soft lock of another program met: nothing read).
 int16_t CurrentRecordRead(uint8_t* destination, int16_t lock_mode, core::SoftLockWait& wait);
+// The same for a current record that was read already (status and crc as
+// RecordFromBlock gave them, the record in record): checked against what the
+// cursor landed on, and its CRC kept.
+int16_t CurrentRecordTake(int16_t status, const uint8_t* record, uint32_t crc);
 
 }  // namespace cardora::isam

@@ -222,6 +222,10 @@ struct FileChanges {
   // Pages from 0 that a change's first read of the header takes with it
   // (ChangeReadAhead): the index directory that follows the header.
   uint32_t header_read_ahead = 0;
+  // Bytes from 0 that the header lock takes in one call when nobody holds a
+  // part of them (ChangeLockAhead): the index directory's first bytes and
+  // entries, which the operation locks next.
+  int32_t header_lock_ahead = 0;
 
   // The change under way (from the first hold to the end of the last).
   bool open = false;
@@ -237,6 +241,7 @@ struct FileChanges {
   std::map<uint32_t, std::vector<uint8_t>> clean;
   std::size_t clean_bytes = 0;
   std::vector<std::vector<uint8_t>> spare_runs;  // memory of runs gone, for the next ones
+  std::vector<uint8_t> blocks_read;              // blocks read together (BlocksReadTogether)
   int16_t failed = 0;                 // a write of the change failed: it can only roll back
   bool journal_made = false;          // the journal file holds this change's header
   int16_t journal_handle = 0;         // open while journal_made

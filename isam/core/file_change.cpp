@@ -507,15 +507,6 @@ const uint8_t* CleanBytes(const FileChanges& changes, int64_t position, int64_t 
 
 }  // namespace
 
-bool ChangePrefetch(int64_t position, int32_t count, int16_t& status) {
-  FileChanges* changes = OpenChange();
-  if (changes == nullptr) return false;
-  status = count <= 0 ? kStatusOk
-                      : PagesLoad(*changes, static_cast<uint32_t>(position / kPage),
-                                  static_cast<uint32_t>((position + count - 1) / kPage));
-  return true;
-}
-
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status) {
   FileChanges* changes = OpenChange();
   if (changes == nullptr) return false;
@@ -617,6 +608,18 @@ void ChangeReadAhead(int64_t end) {
     changes->header_read_ahead =
         static_cast<uint32_t>(std::min<int64_t>((end + kPage - 1) / kPage, kPagesPerTransfer));
   }
+}
+
+void ChangeLockAhead(int64_t end) {
+  FileChanges* changes = Followed();
+  if (changes != nullptr && end > changes->header_lock_ahead && end <= 65536) {
+    changes->header_lock_ahead = static_cast<int32_t>(end);
+  }
+}
+
+int32_t ChangeLockAheadLength() {
+  const FileChanges* changes = Followed();
+  return changes != nullptr && changes->journaled ? changes->header_lock_ahead : 0;
 }
 
 FileChanges* ChangeOpen() {

@@ -87,9 +87,6 @@ int16_t ChangeHoldEnd(int16_t status);
 // takes no change: its holds never roll back (a journal left behind gives
 // -41 instead) and every write of it is refused with -42.
 bool ChangeReadAt(int64_t position, void* buffer, int32_t count, int16_t& status);
-// The same without a buffer: the bytes are read now, in as few transfers as
-// may carry them, for reads of them that follow in the change.
-bool ChangePrefetch(int64_t position, int32_t count, int16_t& status);
 bool ChangeWriteAt(int64_t position, const void* buffer, int32_t count, int16_t& status);
 // The current file's change while one is open, else nullptr (for the node
 // images kept with it, node_images.h).
@@ -101,6 +98,13 @@ bool ChangeTouched(int64_t position, int32_t count);
 // file takes the bytes up to end with it in the same transfer (the index
 // directory, which a change reads next), as far as one transfer carries.
 void ChangeReadAhead(int64_t end);
+
+// From now on, the outermost hold of block 0's range of the current file
+// takes the bytes up to end with it when it can at once (at most 64 KiB:
+// the directory's first bytes and the entries an operation locks next),
+// and the length it takes with it.
+void ChangeLockAhead(int64_t end);
+int32_t ChangeLockAheadLength();
 
 // Reads of these bytes come from the file again (unless the change wrote
 // them): for the few fields another program may change without block 0's

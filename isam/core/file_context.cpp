@@ -268,18 +268,20 @@ int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count) {
   return DatabaseWriteAt(Handle(), static_cast<uint32_t>(position), buffer, count);
 }
 
-void BlocksPrefetch(std::vector<int32_t> blocks) {
+void BlocksReadTogether(const std::vector<int32_t>& blocks,
+                        const std::function<void(int32_t, const uint8_t*)>& each) {
   // Gaps read through rather than paid with a call of their own; ranges
-  // locked at once.
+  // locked at once; what one transfer carries.
   constexpr int64_t kGapBytes = 4096;
   constexpr int64_t kSpanBytes = int64_t{1} << 20;
-  if (ChangeHolds() == 0 || BlockSize() <= 0) return;
-  std::sort(blocks.begin(), blocks.end());
-  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-  blocks.erase(
-      std::remove_if(blocks.begin(), blocks.end(), [](int32_t b) { return !BlockNumberValid(b); }),
-      blocks.end());
+  constexpr int64_t kTransferBytes = 65535;
+  FileChanges* changes = ChangeOpen();
   const int64_t size = BlockSize();
+  if (changes == nullptr || ChangeHolds() == 0 || size <= 0 || size > kTransferBytes) return;
+  std::vector<uint8_t>& bytes = changes->blocks_read;
+  auto usable = [&](int32_t block) {
+    return BlockNumberValid(block) && !ChangeTouched(BlockPosition(block), BlockSize());
+  };
   for (std::size_t i = 0; i < blocks.size();) {
     std::size_t j = i;
     while (j + 1 < blocks.size() && (int64_t{blocks[j + 1]} - blocks[i] + 1) * size <= kSpanBytes) {
@@ -287,21 +289,37 @@ void BlocksPrefetch(std::vector<int32_t> blocks) {
     }
     const int64_t at = BlockPosition(blocks[i]);
     const int64_t length = (int64_t{blocks[j]} - blocks[i] + 1) * size;
-    if (PositionValid(at, length) &&
-        services::RangeLockWide(Handle(), ServicePosition(at), static_cast<int32_t>(length)) ==
+    if (!PositionValid(at, length) ||
+        services::RangeLockWide(Handle(), ServicePosition(at), static_cast<int32_t>(length)) !=
             kStatusOk) {
-      for (std::size_t k = i; k <= j;) {
-        std::size_t m = k;
-        while (m < j && (int64_t{blocks[m + 1]} - blocks[m] - 1) * size <= kGapBytes)
-          ++m;
-        int16_t status = kStatusOk;
-        ChangePrefetch(BlockPosition(blocks[k]),
-                       static_cast<int32_t>((int64_t{blocks[m]} - blocks[k] + 1) * size), status);
-        k = m + 1;
-      }
-      // Taken until the operation ends, as the blocks' own locks are.
-      services::RangeUnlockDeferred(Handle(), ServicePosition(at), static_cast<int32_t>(length));
+      i = j + 1;
+      continue;
     }
+    for (std::size_t k = i; k <= j;) {
+      if (!usable(blocks[k])) {
+        ++k;
+        continue;
+      }
+      std::size_t m = k;
+      while (m < j && usable(blocks[m + 1]) &&
+             (int64_t{blocks[m + 1]} - blocks[m] - 1) * size <= kGapBytes &&
+             (int64_t{blocks[m + 1]} - blocks[k] + 1) * size <= kTransferBytes) {
+        ++m;
+      }
+      const int64_t from = BlockPosition(blocks[k]);
+      int32_t count = static_cast<int32_t>((int64_t{blocks[m]} - blocks[k] + 1) * size);
+      bytes.resize(static_cast<std::size_t>(count));
+      const int32_t wanted = count;
+      if (services::FileReadAt(Handle(), ServicePosition(from), bytes.data(), count) == kStatusOk &&
+          count == wanted) {
+        for (std::size_t b = k; b <= m; ++b) {
+          each(blocks[b], bytes.data() + (BlockPosition(blocks[b]) - from));
+        }
+      }
+      k = m + 1;
+    }
+    // Taken until the operation ends, as the blocks' own locks are.
+    services::RangeUnlockDeferred(Handle(), ServicePosition(at), static_cast<int32_t>(length));
     i = j + 1;
   }
 }
@@ -370,13 +388,20 @@ namespace {
 int16_t HeaderLock(int32_t length, int32_t wait, bool& refused) {
   refused = false;
   if (ChangeHolds() > 0) return ChangeHoldBegin(length);
-  int16_t status = services::IsamLockRange(Handle(), 0, length, wait);
+  // The bytes the operation locks next go with it in one call, when nobody
+  // holds any of them; else the header alone, waiting as asked.
+  int32_t locked = ChangeLockAheadLength();
+  int16_t status = locked > length ? services::RangeLockWide(Handle(), 0, locked) : int16_t{-1};
+  if (status != kStatusOk) {
+    locked = length;
+    status = services::IsamLockRange(Handle(), 0, length, wait);
+  }
   if (status != kStatusOk) {
     refused = true;
     return status;
   }
-  status = ChangeHoldBegin(length);
-  if (status != kStatusOk) services::IsamUnlockRange(Handle(), 0, length);
+  status = ChangeHoldBegin(locked);
+  if (status != kStatusOk) services::IsamUnlockRange(Handle(), 0, locked);
   return status;
 }
 

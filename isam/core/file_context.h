@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,13 +116,16 @@ int16_t FileReadAt(int64_t position, void* buffer, int32_t count);
 // Writes count bytes at position: 0, -29 when fewer were stored, or the
 // service's status.
 int16_t FileWriteAt(int64_t position, const void* buffer, int32_t count);
-// Before an operation reads these data blocks (block numbers, any order)
-// under block 0's range: takes their ranges with few lock calls (ranges of
-// up to a megabyte; one that another program holds a part of is left to
-// each block's own lock, which waits for it) and reads the blocks so taken
-// in few transfers, so that the reads that follow make no call of their
-// own. Does nothing without a change open (file_change.h).
-void BlocksPrefetch(std::vector<int32_t> blocks);
+// Reads the data blocks given (block numbers, ascending, each once) for an
+// operation under block 0's range with few calls, and hands each to
+// each(block, bytes): their ranges are taken at once, up to a megabyte a
+// call (without waiting: a range of which another program holds a part is
+// left out), and neighbours are read together. A block that is left out,
+// that the operation wrote, or that cannot be read is not handed: the
+// caller reads it itself, with the waits and checks of a single read.
+// Nothing is read without a change open (file_change.h).
+void BlocksReadTogether(const std::vector<int32_t>& blocks,
+                        const std::function<void(int32_t, const uint8_t*)>& each);
 
 // The next read of these bytes comes from the file itself, not from what
 // this operation read of them before (file_change.h).

@@ -189,6 +189,11 @@ int16_t IndexLookup() {
   params.users = ReadWord(entry, index_entry::kUsers);
   params.change_counter = ReadLong(entry, index_entry::kChangeCounter);
   params.serial = ReadLong(entry, index_entry::kSerial);
+  // A directory right after the header (as a new file has it): later
+  // operations can take its first bytes and this entry with the header.
+  if (place.block == 1) {
+    ChangeLockAhead(BlockPosition(place.block) + offset + IndexEntrySize(params.segment_count));
+  }
   // The entry as this operation read it from the file says which node images
   // of the index kept from earlier operations still hold.
   NodeImagesValidate(params.serial, params.change_counter);

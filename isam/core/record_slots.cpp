@@ -129,8 +129,11 @@ int16_t TakeNewBlock(int32_t& block, int32_t& slot_offset, int32_t below, int32_
 }  // namespace
 
 int16_t RecordSlotCheck(int32_t record_address) {
+  return RecordSlotCheckIn(BlockBuffer(), record_address);
+}
+
+int16_t RecordSlotCheckIn(const uint8_t* buffer, int32_t record_address) {
   if (record_address == 0) return kStatusNoRecord;
-  const uint8_t* buffer = BlockBuffer();
   if (ReadWord(buffer, data_block::kType) != kBlockData) return kStatusNotDataBlock;
   const int32_t offset = RecordAddressOffset(record_address);
   if (!IsSlotOffset(offset)) return kStatusNotDataBlock;
@@ -237,6 +240,29 @@ int16_t RecordStore(int32_t block, int32_t slot_offset, const uint8_t* record, u
   return status;
 }
 
+namespace {
+
+// The slot's data checked against its CRC-32 (crc receives the slot's) and
+// copied out.
+int16_t RecordCopyOut(const uint8_t* block, int32_t record_address, uint8_t* destination,
+                      uint32_t& crc) {
+  const auto at = static_cast<std::size_t>(RecordAddressOffset(record_address));
+  const uint8_t* data = block + at + record_slot::kData;
+  crc = static_cast<uint32_t>(ReadLong(block, at + record_slot::kCrc));
+  if (RecordCrc(data) != crc) return kStatusBadCrc;
+  std::memcpy(destination, data, static_cast<std::size_t>(RecordLength()));
+  return kStatusOk;
+}
+
+}  // namespace
+
+int16_t RecordFromBlock(const uint8_t* block, int32_t record_address, uint8_t* destination,
+                        uint32_t& crc) {
+  if (RecordLength() <= 0) return kStatusNoRecord;
+  const int16_t status = RecordSlotCheckIn(block, record_address);
+  return status != kStatusOk ? status : RecordCopyOut(block, record_address, destination, crc);
+}
+
 void SoftLockPause() {
   services::LockWaitClock::Pause();
 }
@@ -275,13 +301,10 @@ int16_t RecordReadOnce(int32_t record_address, uint8_t* destination, int16_t loc
     return finish(kStatusOk);
   }
 
-  const uint8_t* data = buffer + at + record_slot::kData;
-  const auto stored = static_cast<uint32_t>(ReadLong(buffer, at + record_slot::kCrc));
-  if (RecordCrc(data) != stored) return finish(kStatusBadCrc);
-  std::memcpy(destination, data, static_cast<std::size_t>(RecordLength()));
+  uint32_t stored = 0;
+  status = RecordCopyOut(buffer, record_address, destination, stored);
+  if (status != kStatusOk) return finish(status);
   if (crc != nullptr) *crc = stored;
-
-  status = kStatusOk;
   if (soft_lock_matters) {
     status = SoftLock(record_address);
   } else if (lock_mode == 5) {

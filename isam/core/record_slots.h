@@ -50,6 +50,14 @@ struct SoftLockWait {
 // sound. The caller holds block 0's range.
 int16_t RecordReadOnce(int32_t record_address, uint8_t* destination, int16_t lock_mode,
                        SoftLockWait& wait, uint32_t* crc = nullptr);
+// The record at record_address from an image of its data block (BlockSize
+// bytes the caller read under the block's lock) into destination, checked
+// as RecordReadOnce checks it, for a read that takes no soft lock: -254 for
+// a free slot, -34 for no slot of a data block, -32 for data that does not
+// match its CRC-32 (crc receives the slot's).
+int16_t RecordFromBlock(const uint8_t* block, int32_t record_address, uint8_t* destination,
+                        uint32_t& crc);
+
 // RecordReadOnce until it is done, pausing where it asks to retry.
 int16_t RecordRead(int32_t record_address, uint8_t* destination, int16_t lock_mode,
                    uint32_t* crc = nullptr);
@@ -70,6 +78,8 @@ int16_t RecordDeleteCore(int32_t record_address);
 // buffer: -254 for address 0, -34 for a block that is not a data block or an
 // offset that is no slot; -254 for a free slot.
 int16_t RecordSlotCheck(int32_t record_address);
+// The same for an image of a data block.
+int16_t RecordSlotCheckIn(const uint8_t* block, int32_t record_address);
 
 // With block 0's range held: reads the record's data block into the block
 // buffer and keeps its range locked (lock_mode kLockWaitAndKeep or
