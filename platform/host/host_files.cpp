@@ -247,7 +247,7 @@ int16_t HostTruncate(int fd, int64_t length) {
 }
 
 int16_t HostSync(int fd) {
-  if (Injected(HostCall::kSync, fd) != 0 || fsync(fd) != 0) {
+  if (Injected(HostCall::kSync, fd) != 0 || fdatasync(fd) != 0) {
     return FromErrno(ErrnoContext::kWrite);
   }
   return 0;

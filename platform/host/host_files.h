@@ -44,7 +44,8 @@ int16_t HostPosition(int fd, int64_t& position);
 // The file's length from its metadata; the position is not touched.
 int16_t HostLength(int fd, int64_t& length);
 int16_t HostTruncate(int fd, int64_t length);
-// Data and metadata reach the disk (fsync).
+// The file's data, and the metadata needed to read it back (its length),
+// reach the disk (fdatasync: times are not forced).
 int16_t HostSync(int fd);
 // The directory that holds path ("." for a bare name) reaches the disk, so
 // that files made in it or taken from it stay so after a power loss.
