@@ -893,23 +893,14 @@ int16_t IsamReadMany(int16_t slot, void* buffer, int32_t count, int16_t lock_mod
   }
   if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
   SoftLockWait wait;
-  for (;;) {
-    {
-      HeaderHold hold;
-      if (hold.status() != kStatusOk) return hold.status();
-      status = FileSelect(slot, index, false, false);
-      if (status == kStatusOk) {
-        status = ReadManyHeld(!index.empty(), static_cast<uint8_t*>(buffer), count, lock_mode, read,
-                              addresses, *step_failed, wait);
-        FileSave();
-      }
-      status = hold.Finish(status);
-    }
-    if (status != kStatusOk || !wait.retry) return status;
-    SoftLockPause();
-    status = FileSelect(slot, "", false, false);
-    if (status != kStatusOk) return status;
-  }
+  return WithSoftLockRetries(slot, wait, [&] {
+    const int16_t selected = FileSelect(slot, index, false, false);
+    if (selected != kStatusOk) return selected;
+    const int16_t result = ReadManyHeld(!index.empty(), static_cast<uint8_t*>(buffer), count,
+                                        lock_mode, read, addresses, *step_failed, wait);
+    FileSave();
+    return result;
+  });
 }
 
 int16_t IsamEof(int16_t slot) {

@@ -409,19 +409,8 @@ int16_t IsamRead(int16_t slot, void* buffer, int16_t lock_mode, int32_t* tail_le
   if (Engine().file_state.current_record == 0 || buffer == nullptr) return kStatusNoRecord;
   if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
   SoftLockWait wait;
-  for (;;) {
-    {
-      HeaderHold hold;
-      if (hold.status() != kStatusOk) return hold.status();
-      status = hold.Finish(ReadHeld(buffer, lock_mode, tail_length, wait));
-    }
-    if (status != kStatusOk || !wait.retry) return status;
-    // Everything is released while we wait: the soft lock's holder needs the
-    // header to let it go.
-    SoftLockPause();
-    status = FileSelect(slot, "", false, false);
-    if (status != kStatusOk) return status;
-  }
+  return WithSoftLockRetries(slot, wait,
+                             [&] { return ReadHeld(buffer, lock_mode, tail_length, wait); });
 }
 
 int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t lock_mode) {
@@ -430,25 +419,18 @@ int16_t IsamReadAt(int16_t slot, int32_t record_address, void* buffer, int16_t l
   if (buffer == nullptr) return kStatusNoRecord;
   if (TakesSoftLock(lock_mode) && CurrentFileReadOnly()) return kStatusReadOnly;
   SoftLockWait wait;
-  for (;;) {
-    {
-      HeaderHold hold;
-      if (hold.status() != kStatusOk) return hold.status();
-      uint32_t crc = 0;
-      status = RecordReadOnce(record_address, static_cast<uint8_t*>(buffer), lock_mode, wait, &crc);
-      if (status == kStatusOk && !wait.retry) {
-        // The kept CRC is that of the record now current, so that an update
-        // of it is checked against what was read here.
-        MakeCurrent(record_address, crc);
-        FileSave();
-      }
-      status = hold.Finish(status);
+  return WithSoftLockRetries(slot, wait, [&] {
+    uint32_t crc = 0;
+    const int16_t read =
+        RecordReadOnce(record_address, static_cast<uint8_t*>(buffer), lock_mode, wait, &crc);
+    if (read == kStatusOk && !wait.retry) {
+      // The kept CRC is that of the record now current, so that an update
+      // of it is checked against what was read here.
+      MakeCurrent(record_address, crc);
+      FileSave();
     }
-    if (status != kStatusOk || !wait.retry) return status;
-    SoftLockPause();
-    status = FileSelect(slot, "", false, false);
-    if (status != kStatusOk) return status;
-  }
+    return read;
+  });
 }
 
 int16_t IsamDelete(int16_t slot) {

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "isam/core/file_context.h"
 #include "isam/core/record_slots.h"
+#include "isam/core/status_codes.h"
 
 namespace cardora::isam {
 
@@ -23,5 +25,25 @@ int16_t CurrentRecordRead(uint8_t* destination, int16_t lock_mode, core::SoftLoc
 // RecordFromBlock gave them, the record in record): checked against what the
 // cursor landed on, and its CRC kept.
 int16_t CurrentRecordTake(int16_t status, const uint8_t* record, uint32_t crc);
+
+// Runs `attempt` (an operation's work with block 0's range held) until no
+// soft lock of another program refuses it (wait.retry). Everything is
+// released while it waits, since the lock's holder needs the header to let it
+// go; the slot is selected again after each pause.
+template <typename Attempt>
+int16_t WithSoftLockRetries(int16_t slot, const core::SoftLockWait& wait, Attempt attempt) {
+  for (;;) {
+    int16_t status = core::kStatusOk;
+    {
+      core::HeaderHold hold;
+      if (hold.status() != core::kStatusOk) return hold.status();
+      status = hold.Finish(attempt());
+    }
+    if (status != core::kStatusOk || !wait.retry) return status;
+    core::SoftLockPause();
+    status = core::FileSelect(slot, "", false, false);
+    if (status != core::kStatusOk) return status;
+  }
+}
 
 }  // namespace cardora::isam
