@@ -1,5 +1,6 @@
 #include "app/card_file_entry.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -31,6 +32,16 @@ void WarnOfNetworkFileSystem(const std::string& database) {
                "over a network\"\n";
 }
 
+// A CARDORA_SYNC the engine does not know leaves it at full, the safest
+// level; the user hears that the setting was not taken.
+void WarnOfUnknownSyncSetting() {
+  const char* setting = std::getenv("CARDORA_SYNC");
+  int16_t level = 0;
+  if (setting == nullptr || isam::IsamDurabilityFromText(setting, level)) return;
+  std::cerr << "cardora: warning: CARDORA_SYNC is \"" << setting
+            << "\", not full, normal or off: every change is forced to disk (full)\n";
+}
+
 }  // namespace
 
 std::string AbortedLine(int16_t error) {
@@ -41,6 +52,7 @@ void CardFileMain() {
   namespace kernel = ui::kernel;
   InstallLockWaitEscCheck();
   (void)kernel::VideoCheck(12, kernel::kTrue);
+  WarnOfUnknownSyncSetting();
   WarnOfNetworkFileSystem(std::string(kCardDatabaseName));
   OpenCardDatabase(std::string(kCardDatabaseName), kCardFieldCount, kCardBlockSize,
                    kCardInitialSize, kCardIndexCapacity, kCardIndexCount, CARD_FILE);

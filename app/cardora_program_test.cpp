@@ -275,6 +275,28 @@ TEST_F(CardProgramTest, TheFirstRunCreatesTheFileAndALaterOneKeepsItsCards) {
   ExpectClosedCleanly(run_.Database());
 }
 
+// CARDORA_SYNC in any case is taken as it is; one the engine does not know
+// is warned of once, on standard error, and the run goes on at full.
+TEST_F(CardProgramTest, AnUnknownSyncSettingIsWarnedOfAndTheRunGoesOn) {
+  MakeCardDatabase(run_.Database(), {{"A", "", {}}});
+  struct Case {
+    const char* setting;
+    bool warned;
+  };
+  for (const Case& c : {Case{"full", false}, Case{"Off", false}, Case{"NORMAL", false},
+                        Case{"fast", true}, Case{"", true}}) {
+    SCOPED_TRACE(std::string("CARDORA_SYNC=") + c.setting);
+    ProgramResult result = run_.Run("", {std::string("CARDORA_SYNC=") + c.setting});
+    EXPECT_EQ(result.exit_status, kExitNormal) << result.err;
+    EXPECT_EQ(result.err, c.warned
+                              ? std::string("cardora: warning: CARDORA_SYNC is \"") + c.setting +
+                                    "\", not full, normal or off: every change is forced "
+                                    "to disk (full)\n"
+                              : std::string());
+    ExpectClosedCleanly(run_.Database());
+  }
+}
+
 TEST_F(CardProgramTest, AFileThatIsNotACardDatabaseIsLeftAsItWas) {
   const std::string text = "This is not a database.\n" + std::string(700, '.') + "\n";
   WriteWholeFile(run_.Database(), text);
