@@ -70,6 +70,22 @@ void Log(int fd, char kind, int j) {
   (void)!write(fd, line.data(), line.size());
 }
 
+// Waits until the log says operation j was begun, or the child has ended.
+void WaitUntilBegun(const std::string& log, pid_t child, int j) {
+  for (;;) {
+    int begun = 0;
+    int ended = 0;
+    ReadLog(log, begun, ended);
+    if (begun >= j) return;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != 0) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+}
+
 class CrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +170,12 @@ TEST_F(CrashTest, AProgramKilledAtAnyMomentLeavesTheLastCommittedState) {
   // crash works through another client than the one killed.
   const std::string recovered = services::testing::SecondClientPath(path);
   std::mt19937 random(5);
+  std::vector<int> batches;  // the operations that are batches
+  for (std::size_t j = 0; j < ops.size(); ++j) {
+    if (ops[j].kind == Operation::kBatchAdd || ops[j].kind == Operation::kBatchDeleteAll) {
+      batches.push_back(static_cast<int>(j));
+    }
+  }
   int hot = 0;
   int within_batches = 0;
   const int runs = Runs(150);
@@ -172,7 +194,13 @@ TEST_F(CrashTest, AProgramKilledAtAnyMomentLeavesTheLastCommittedState) {
     char byte = 0;
     (void)!read(ready[0], &byte, 1);
     close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (duration + 1)));
+    if (run % 4 == 3 && !batches.empty()) {
+      // Every fourth kill lands as a batch begins, whatever share of the
+      // run's time the batches take (little, through a network client).
+      WaitUntilBegun(log, child, batches[random() % batches.size()]);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (duration + 1)));
+    }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     int begun = 0;
