@@ -36,6 +36,14 @@ Cursor CursorOf(int16_t slot) {
   return {IsamCurrentRecord(slot), IsamEof(slot), IsamBof(slot)};
 }
 
+// Waits up to half a minute for another process to make the file; whether
+// it is there.
+bool WaitForFile(const std::string& name) {
+  for (int i = 0; i < 3000 && !std::filesystem::exists(name); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(name);
+}
+
 class ReadManyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -243,9 +251,7 @@ TEST_F(ReadManyTest, ABlockAnotherProgramHoldsIsWaitedForAsByASingleRead) {
       IsamUnlockRange(handle, static_cast<int32_t>(position), block_size);
       return IsamClose(other) == 0 ? 0 : 3;
     });
-    for (int i = 0; i < 3000 && !std::filesystem::exists(locked); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::exists(locked));
+    ASSERT_TRUE(WaitForFile(locked));
     ASSERT_EQ(IsamSelectIndex(slot_, "id"), 0);
     IsamSetLockWait(18);
     std::vector<uint8_t> run(static_cast<std::size_t>(40) * kCardLength);
@@ -289,13 +295,10 @@ TEST_F(ReadManyTest, ASoftLockedCardEndsTheRunBeforeIt) {
     Record mine(kCardLength);
     if (IsamReadAt(other, held, mine.data(), 2) != 0) return 2;
     std::ofstream(locked).put('1');
-    for (int i = 0; i < 3000 && !std::filesystem::exists(release); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForFile(release);
     return IsamClose(other) == 0 ? 0 : 3;
   });
-  for (int i = 0; i < 3000 && !std::filesystem::exists(locked); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(locked));
+  ASSERT_TRUE(WaitForFile(locked));
   ASSERT_EQ(IsamSelectIndex(slot_, "id"), 0);
   IsamSetLockWait(18);
   std::vector<uint8_t> run(static_cast<std::size_t>(20) * kCardLength);
