@@ -284,16 +284,26 @@ void ForgetAllLocks() {
 
 namespace {
 
-int16_t Lock(int16_t handle, int32_t position, int32_t length, int32_t longest) {
+// The start of a lock call: the services started, and the handle's
+// descriptor. Without locking (lock mode 0) every lock is granted at once:
+// -1 with status 0. A handle without a file: -1 with its failure.
+int LockDescriptor(int16_t handle, int16_t& status) {
   ServiceInit();
-  auto& state = State();
-  if (state.lock_mode == kLockModeNone) {
-    state.lock_taken = true;
-    return 0;
+  status = 0;
+  if (State().lock_mode == kLockModeNone) {
+    State().lock_taken = true;
+    return -1;
   }
-  int16_t status = 0;
   const int fd = detail::DescriptorOf(handle, status);
-  if (fd < 0) return Fail(status);
+  if (fd < 0) status = Fail(status);
+  return fd;
+}
+
+int16_t Lock(int16_t handle, int32_t position, int32_t length, int32_t longest) {
+  auto& state = State();
+  int16_t status = 0;
+  const int fd = LockDescriptor(handle, status);
+  if (fd < 0) return status;
   if (length < 1 || length > longest) return Fail(kStatusBadArgument);
   const int64_t start = static_cast<uint32_t>(position);
   if (detail::LockEntry* entry = FindEntry(handle, start)) {
@@ -369,15 +379,10 @@ namespace {
 // Takes the byte of a mark shared or exclusive; a held mark is only
 // converted.
 int16_t MarkTake(int16_t handle, int32_t position, bool exclusive) {
-  ServiceInit();
   auto& state = State();
-  if (state.lock_mode == kLockModeNone) {
-    state.lock_taken = true;
-    return 0;
-  }
   int16_t status = 0;
-  const int fd = detail::DescriptorOf(handle, status);
-  if (fd < 0) return Fail(status);
+  const int fd = LockDescriptor(handle, status);
+  if (fd < 0) return status;
   const int64_t at = static_cast<uint32_t>(position);
   auto& held = state.marks[handle];
   if (!exclusive && held.count(at) != 0) return 0;
