@@ -840,6 +840,8 @@ int16_t ReadManyHeld(bool through_index, uint8_t* buffer, int32_t count, int16_t
   for (int32_t r = 0; r < static_cast<int32_t>(records.size()); ++r) {
     uint8_t* record = buffer + length * r;
     const auto at = static_cast<std::size_t>(r);
+    // Only the run's first record waits for another program's soft lock.
+    wait.may_wait = r == 0;
     const int16_t status = read_together && ahead[at].done
                                ? CurrentRecordTake(ahead[at].status, record, ahead[at].crc)
                                : CurrentRecordRead(record, lock_mode, wait);

@@ -303,6 +303,22 @@ TEST_F(ReadManyTest, ASoftLockedCardEndsTheRunBeforeIt) {
   IsamSetLockWait(18);
   std::vector<uint8_t> run(static_cast<std::size_t>(20) * kCardLength);
   int32_t read = 0;
+  // The run ends before the card without a wait, so the user's Esc is not
+  // asked for (and a key not taken); on the card itself a read waits.
+  int checks = 0;
+  LockAbortCheckSet([&checks] {
+    ++checks;
+    return true;
+  });
+  EXPECT_EQ(IsamReadMany(slot_, run.data(), 20, 2, read), 0);
+  EXPECT_EQ(read, 5);
+  EXPECT_EQ(checks, 0);
+  EXPECT_EQ(IsamReadMany(slot_, run.data(), 20, 2, read), kStatusBusy);
+  EXPECT_EQ(checks, 1);
+  LockAbortCheckSet(nullptr);
+  ASSERT_EQ(IsamUnlockAll(slot_), 0);
+  ASSERT_EQ(IsamFirst(slot_), 0);
+
   EXPECT_EQ(IsamReadMany(slot_, run.data(), 20, 4, read), 0);
   EXPECT_EQ(read, 5);
   EXPECT_EQ(IsamCurrentRecord(slot_), held);

@@ -293,10 +293,12 @@ int16_t RecordReadOnce(int32_t record_address, uint8_t* destination, int16_t loc
   if (soft_lock_matters && ReadWord(buffer, at + record_slot::kLockCount) != 0) {
     // Another program holds a soft lock: waited for up to LockWait (mode 4)
     // or until the user gives up (mode 2).
-    if (!wait.clock) {
-      wait.clock.emplace(lock_mode == 4 ? services::IsamGetLockWait() : kWaitForever);
+    if (wait.may_wait) {
+      if (!wait.clock) {
+        wait.clock.emplace(lock_mode == 4 ? services::IsamGetLockWait() : kWaitForever);
+      }
+      if (wait.clock->GiveUp()) return finish(kStatusBusy);
     }
-    if (wait.clock->GiveUp()) return finish(kStatusBusy);
     wait.retry = true;
     return finish(kStatusOk);
   }

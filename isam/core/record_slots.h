@@ -33,6 +33,9 @@ int16_t RecordStore(int32_t block, int32_t slot_offset, const uint8_t* record, u
 // away (RecordReadOnce): the clock is read only once one was met.
 struct SoftLockWait {
   bool retry = false;  // met one: release everything, pause, and try again
+  // false: one met is reported at once (retry), without a wait or a check of
+  // the user's Esc; a run of reads ends before such a record.
+  bool may_wait = true;
   std::optional<services::LockWaitClock> clock;  // from the first refusal on
 };
 
