@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/card_definition.h"
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 
 namespace cardora::app::testing {

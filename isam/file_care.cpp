@@ -17,7 +17,7 @@
 #include "isam/core/record_slots.h"
 #include "isam/core/rollback_journal.h"
 #include "isam/core/status_codes.h"
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "isam/services/crc32.h"
 #include "isam/services/file_services.h"

@@ -16,7 +16,7 @@
 
 #include "isam/core/engine_state.h"
 #include "isam/core/presence_mark.h"
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "isam/records_test_support.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/card_printout.h"
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "platform/printer.h"
 #include "tools/card_exchange.h"

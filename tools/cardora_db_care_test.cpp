@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "tools/tool_test_support.h"
 

@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "platform/host/second_client_test_support.h"
 #include "tools/tool_test_support.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 
 namespace cardora::tools {
 

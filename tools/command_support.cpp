@@ -11,7 +11,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "isam/services/typed_compare.h"
 #include "tools/database_file.h"

@@ -1,12 +1,12 @@
-// Whether a database file is a card database, from what the engine's
-// inspection says of it (isam/inspection.h). The tools ask before the engine
-// opens a file, since opening writes the header.
+// Whether a database file is a card database, from the engine's description
+// of it (isam/file_description.h). The tools ask before the engine opens a
+// file, since opening writes the header.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 
 namespace cardora::tools {
 

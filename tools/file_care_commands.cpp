@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 #include "isam/isam.h"
 #include "tools/card_file.h"
 #include "tools/check_findings.h"

@@ -1,6 +1,6 @@
 // What the integrity check found: a finding per damaged structure, naming its
 // block, and the counts it saw. Offered to the engine's callers with the
-// check itself (isam/inspection.h).
+// check itself (isam/file_description.h).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "isam/inspection.h"
+#include "isam/file_description.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
