@@ -211,23 +211,9 @@ void Field::DrawFrame() {
 }
 
 void Field::Register() {
-  kernel::HotAreaBlock& block = kernel::Kernel().hot_area_block;
-  auto box_to_block = [&] {
-    block.Left = static_cast<int16_t>(box_.left);
-    block.Top = static_cast<int16_t>(box_.top);
-    block.Right = static_cast<int16_t>(box_.right);
-    block.Bottom = static_cast<int16_t>(box_.bottom);
-  };
-  box_to_block();
-  block.Tag2 = p_.TabStop;
-  block.Tag1 = p_.Enabled;
-  (void)kernel::HotAreasCommand(kernel::kHotRegister);
-  box_to_block();
-  if (p_.Enabled == kTrue) {
-    (void)kernel::HotAreasCommand(kernel::kHotEnable);
-  } else if (p_.Enabled == 0) {
-    (void)kernel::HotAreasCommand(kernel::kHotDisable);
-  }
+  (void)kernel::HotAreaRegister(box_.left, box_.top, box_.right, box_.bottom, p_.Enabled,
+                                p_.TabStop);
+  kernel::HotAreaApplyEnabled(p_.Enabled);
 }
 
 void Field::DrawVisible() {

@@ -392,13 +392,7 @@ int16_t Button(std::string_view text) {
   if (params.Height == 0)
     params.Height = static_cast<int16_t>(screen::Screen().screen_info.CharHeight + 10);
   const ButtonFace full = ButtonFaceOf(params, text);
-  auto area_to_block = [&] {
-    block.Left = static_cast<int16_t>(full.left);
-    block.Top = static_cast<int16_t>(full.top);
-    block.Right = static_cast<int16_t>(full.right);
-    block.Bottom = static_cast<int16_t>(full.bottom);
-  };
-  area_to_block();
+  HotAreaBlockPlace(full.left, full.top, full.right, full.bottom);
   block.Tag2 = params.TabStop;
   block.Tag1 = params.Enabled;
 
@@ -414,13 +408,9 @@ int16_t Button(std::string_view text) {
   }
   if (params.RegisterArea == kTrue) {
     (void)HotAreasCommand(kHotRegister);
-    area_to_block();
+    HotAreaBlockPlace(full.left, full.top, full.right, full.bottom);
   }
-  if (params.Enabled == kTrue) {
-    (void)HotAreasCommand(kHotEnable);
-  } else if (params.Enabled == 0) {
-    (void)HotAreasCommand(kHotDisable);
-  }
+  HotAreaApplyEnabled(params.Enabled);
   if (params.ShowPressed == kTrue && params.RegisterArea != kTrue)
     KeyboardPress(params, full, text);
 

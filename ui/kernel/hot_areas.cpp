@@ -269,12 +269,25 @@ int16_t HotAreasCommand(int16_t command) {
   return HotAreas();
 }
 
-int16_t HotAreaRegister(int left, int top, int right, int bottom, int16_t state, int16_t tab_stop) {
+void HotAreaBlockPlace(int left, int top, int right, int bottom) {
   HotAreaBlock& block = Kernel().hot_area_block;
   block.Left = static_cast<int16_t>(left);
   block.Top = static_cast<int16_t>(top);
   block.Right = static_cast<int16_t>(right);
   block.Bottom = static_cast<int16_t>(bottom);
+}
+
+void HotAreaApplyEnabled(int16_t enabled) {
+  if (enabled == kTrue) {
+    (void)HotAreasCommand(kHotEnable);
+  } else if (enabled == 0) {
+    (void)HotAreasCommand(kHotDisable);
+  }
+}
+
+int16_t HotAreaRegister(int left, int top, int right, int bottom, int16_t state, int16_t tab_stop) {
+  HotAreaBlockPlace(left, top, right, bottom);
+  HotAreaBlock& block = Kernel().hot_area_block;
   block.Tag1 = state;
   block.Tag2 = tab_stop;
   (void)HotAreasCommand(kHotRegister);

@@ -107,6 +107,14 @@ inline void FocusPrevious() {
 int16_t HotAreaRegister(int left, int top, int right, int bottom, int16_t state = kAreaEnabled,
                         int16_t tab_stop = kTrue);
 
+// Puts the rectangle into the block, for the command that follows.
+void HotAreaBlockPlace(int left, int top, int right, int bottom);
+
+// A control's Enabled carried out on the area of the block's rectangle:
+// kTrue enables it (command -5), 0 disables it (-4), any other value leaves
+// it as it is.
+void HotAreaApplyEnabled(int16_t enabled);
+
 // The slot of Focus in the top window's run, 0 when Focus names none.
 int16_t FocusSlot();
 

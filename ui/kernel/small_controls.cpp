@@ -256,7 +256,6 @@ void SelectFont(int16_t font) {
 int16_t CheckBox(std::string_view label) {
   KernelState& kernel = Kernel();
   ButtonParams& params = kernel.button_params;
-  HotAreaBlock& block = kernel.hot_area_block;
   SelectFont(params.FontNo);
   const CheckBoxLook look = LookOf(params, label);
 
@@ -265,22 +264,9 @@ int16_t CheckBox(std::string_view label) {
       params.DrawButton == kTrue || params.RegisterArea == kTrue || params.ShowPressed == kTrue;
   if (params.DrawButton == kTrue) DrawCheckBox(params, look, label);
   if (params.RegisterArea == kTrue) {
-    auto area_to_block = [&] {
-      block.Left = static_cast<int16_t>(look.x);
-      block.Top = static_cast<int16_t>(look.y);
-      block.Right = static_cast<int16_t>(look.x + kCheckBoxSize);
-      block.Bottom = static_cast<int16_t>(look.y + kCheckBoxSize);
-    };
-    area_to_block();
-    block.Tag2 = params.TabStop;
-    block.Tag1 = params.Enabled;
-    (void)HotAreasCommand(kHotRegister);
-    area_to_block();
-    if (params.Enabled == kTrue) {
-      (void)HotAreasCommand(kHotEnable);
-    } else if (params.Enabled == 0) {
-      (void)HotAreasCommand(kHotDisable);
-    }
+    (void)HotAreaRegister(look.x, look.y, look.x + kCheckBoxSize, look.y + kCheckBoxSize,
+                          params.Enabled, params.TabStop);
+    HotAreaApplyEnabled(params.Enabled);
   }
   if (params.ShowPressed == kTrue) DrawMark(params, look);
 
