@@ -341,7 +341,7 @@ std::optional<Failure> Export(const CommandLine& line, std::ostream& out, std::o
       AppendExchangeCard(data, format, card);
     }
   });
-  if (skipped && skipped->exit_status != kExitFailure) return skipped;
+  if (skipped && !skipped->partial) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   // The cards that could be read are written out all the same.
   if (auto failure = WriteOutput(output, path, data, out)) return failure;
@@ -366,7 +366,7 @@ std::optional<Failure> List(const CommandLine& line, std::ostream& out, std::ost
     }
     data += "\n";
   });
-  if (skipped && skipped->exit_status != kExitFailure) return skipped;
+  if (skipped && !skipped->partial) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   out << data;
   return skipped;
@@ -540,7 +540,7 @@ std::optional<Failure> Find(const CommandLine& line, std::ostream& out, std::ost
     ++matches;
     if (!line.count) found += search.Report(card);
   });
-  if (skipped && skipped->exit_status != kExitFailure) return skipped;
+  if (skipped && !skipped->partial) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   if (line.count) {
     out << matches << "\n";
@@ -577,7 +577,7 @@ std::optional<Failure> Print(const CommandLine& line, std::ostream& out, std::os
       ++cards;
     }
   });
-  if (skipped && skipped->exit_status != kExitFailure) return skipped;
+  if (skipped && !skipped->partial) return skipped;
   RETURN_IF_ENGINE_FAILS("cannot close " + path, file.Close());
   std::string text;
   for (std::size_t n = 0; n < ids.size(); ++n) {

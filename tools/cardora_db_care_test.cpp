@@ -194,6 +194,34 @@ TEST_F(CareTest, WaitsEndAfterTheLockWaitOrOnCtrlC) {
   EXPECT_EQ(InterruptedWhileItWaits({"show", Db(), "held"}, 4).out, "");
 }
 
+// A walk that cannot go on (a card's block held past --lock-wait) fails as
+// a whole: export leaves the output it was to replace as it was and list
+// prints nothing, where cards that cannot be read at all are only left out.
+TEST_F(CareTest, AWalkThatCannotGoOnGivesNoPartOfItsOutput) {
+  ASSERT_EQ(Run({"create", Db()}).exit_status, 0);
+  for (const char* id : {"aa", "bb", "zz"})
+    ASSERT_EQ(Run({"add", Db(), id, "--text", std::string("CARD-TEXT-") + id}).exit_status, 0);
+  const std::string bytes = ReadFile(Db());
+  cardora::isam::DatabaseInfo info;
+  ASSERT_FALSE(cardora::isam::InspectDatabase(Db(), false, info).has_value());
+  const std::size_t first = bytes.find("CARD-TEXT-aa");
+  const std::size_t last = bytes.find("CARD-TEXT-zz");
+  ASSERT_NE(last, std::string::npos);
+  ASSERT_NE(first / info.block_size, last / info.block_size) << "the last card has a block alone";
+  const std::string output = Path("cards.csv").string();
+  WriteFile(output, "the export before\n");
+  HeldRange block(Db(), static_cast<off_t>(last / info.block_size * info.block_size),
+                  info.block_size);
+  ASSERT_TRUE(block.held());
+  const Result exported = Run({"export", Db(), output, "--lock-wait", "18"});
+  EXPECT_EQ(exported.exit_status, 1);
+  EXPECT_NE(exported.err.find("cannot read a card"), std::string::npos) << exported.err;
+  EXPECT_EQ(ReadFile(output), "the export before\n");
+  const Result listed = Run({"list", Db(), "--lock-wait", "18"});
+  EXPECT_EQ(listed.exit_status, 1);
+  EXPECT_EQ(listed.out, "");
+}
+
 // backup while four programs add and delete cards: every copy checks clean
 // and its count of cards is the number of cards in it, a state the file
 // really had.

@@ -34,6 +34,9 @@ void PrintMessage(std::ostream& err, const std::string& message);
 struct Failure {
   std::string message;
   int exit_status = kExitFailure;
+  // A walk that went on past cards it could not read: what it did read is
+  // still given.
+  bool partial = false;
 };
 
 // "doing: the status in words (status N)"; a wait that Ctrl+C ended says so
@@ -159,7 +162,8 @@ std::optional<Failure> ForEachCard(CardFile& file, const std::string& path, std:
   flush();
   if (skipped != 0) {
     return Failure{path + ": " + std::to_string(skipped) + " of " + std::to_string(read + skipped) +
-                   " cards could not be read (see above)"};
+                       " cards could not be read (see above)",
+                   kExitFailure, true};
   }
   return std::nullopt;
 }
