@@ -23,14 +23,13 @@
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
 #include "isam/unpublished_file.h"
+#include "platform/host/dos_errors.h"
 
 namespace cardora::isam {
 
 using namespace core;
 namespace {
 
-constexpr int16_t kDosFileExists = 80;
-constexpr int16_t kShortTransfer = -2;
 // Bytes moved by one transfer of a copy.
 constexpr int32_t kCopyPiece = 32768;
 
@@ -96,19 +95,12 @@ int16_t SlotHandle(int16_t slot) {
   return IsamFileHandle(slot);
 }
 
-// Reads count bytes at position of a services handle.
+// Reads count bytes at position of a services handle; count says how many
+// came (fewer at the end of the file).
 int16_t ReadAtHandle(int16_t handle, int64_t position, void* buffer, int32_t& count) {
-  int16_t status = services::FileSeek(handle, static_cast<int32_t>(position));
-  if (status != kStatusOk) return status;
-  status = services::FileRead(handle, buffer, count);
-  return status == kShortTransfer ? kStatusOk : status;
-}
-
-int16_t WriteAtHandle(int16_t handle, int64_t position, const void* buffer, int32_t count) {
-  int16_t status = services::FileSeek(handle, static_cast<int32_t>(position));
-  if (status != kStatusOk) return status;
-  status = services::FileWrite(handle, buffer, count);
-  return status == kShortTransfer ? kStatusDiskFull : status;
+  const int16_t status =
+      services::FileReadAt(handle, static_cast<int32_t>(position), buffer, count);
+  return status == services::kStatusShortTransfer ? kStatusOk : status;
 }
 
 // The new file in slot: its auto-number counters set (the higher of the
@@ -188,7 +180,7 @@ int16_t IsamBackup(const std::string& file_name, const std::string& copy_name,
   PrivateFile made(UnpublishedName(copy_name));
   OpenHandle copy;
   status = services::FileCreateNew(made.name(), handle, copy.handle());
-  if (status == kDosFileExists) return kStatusFileExists;
+  if (status == platform::host::kDosFileExists) return kStatusFileExists;
   if (status != kStatusOk) {
     made.Kept();  // nothing was made
     return status;
@@ -209,7 +201,8 @@ int16_t IsamBackup(const std::string& file_name, const std::string& copy_name,
     for (int64_t at = 0; status == kStatusOk && at < length; at += kCopyPiece) {
       const auto count = static_cast<int32_t>(std::min<int64_t>(kCopyPiece, length - at));
       status = FileReadAt(at, piece.data(), count);
-      if (status == kStatusOk) status = WriteAtHandle(copy.handle(), at, piece.data(), count);
+      if (status == kStatusOk)
+        status = DatabaseWriteAt(copy.handle(), static_cast<uint32_t>(at), piece.data(), count);
     }
     status = hold.Finish(status);
   }
@@ -438,7 +431,7 @@ int16_t IsamRepair(const std::string& damaged_name, const std::string& new_name,
   report.records_lost =
       std::max(counted >= 0 ? counted - report.records : 0, damaged_slots + refused);
   status = services::FileRenameNew(made_file.name(), new_name);
-  if (status == kDosFileExists) return kStatusFileExists;
+  if (status == platform::host::kDosFileExists) return kStatusFileExists;
   if (status != kStatusOk) return status;
   made_file.Kept();
   return ForceDirectoryOf(new_name);

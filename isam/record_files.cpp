@@ -18,6 +18,7 @@
 #include "isam/services/file_services.h"
 #include "isam/services/memory_services.h"
 #include "isam/unpublished_file.h"
+#include "platform/host/dos_errors.h"
 
 namespace cardora::isam {
 
@@ -263,8 +264,6 @@ int16_t WriteIndexEntry(const std::string& name, int16_t option,
   return finish(status);
 }
 
-constexpr int16_t kDosFileExists = 80;
-
 }  // namespace
 
 int16_t CreateUnpublished(const std::string& file_name, int32_t& block_size, int32_t& initial_size,
@@ -372,7 +371,7 @@ int16_t Publish(int16_t slot, const std::string& file_name) {
   // The file is whole on the disk before any program can find it.
   if (forced) status = services::FileCommit(handle);
   if (status == kStatusOk) status = services::FileRenameNew(table.file_name, file_name);
-  if (status == kDosFileExists) return kStatusFileExists;
+  if (status == platform::host::kDosFileExists) return kStatusFileExists;
   if (status != kStatusOk) return status;
   if (forced) status = services::DirectoryCommit(file_name);
   if (status != kStatusOk) {

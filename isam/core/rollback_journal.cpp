@@ -9,11 +9,11 @@
 #include "isam/services/crc32.h"
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
+#include "platform/host/dos_errors.h"
 
 namespace cardora::isam::core {
 namespace {
 
-constexpr int16_t kDosFileExists = 80;
 constexpr auto kPage = static_cast<uint32_t>(journal::kPageSize);
 // Records moved in one transfer of at most 65535 bytes.
 constexpr std::size_t kRecordsPerTransfer = 65535 / journal::kRecordSize;
@@ -45,10 +45,11 @@ bool HeaderSound(const uint8_t* header) {
 // change begins), taken again and emptied.
 int16_t JournalOpenNew(const std::string& name, int16_t database_handle, int16_t& handle) {
   int16_t status = services::FileCreateNew(name, database_handle, handle);
-  if (status == kDosFileExists && services::FileDelete(name) == kStatusOk) {
+  if (status == platform::host::kDosFileExists && services::FileDelete(name) == kStatusOk) {
     status = services::FileCreateNew(name, database_handle, handle);
   }
-  if (status == kDosFileExists && services::FileOpen(name, services::kShareDenyNone, handle) == 0) {
+  if (status == platform::host::kDosFileExists &&
+      services::FileOpen(name, services::kShareDenyNone, handle) == 0) {
     status = services::FileSetLength(handle, 0);
     if (status != kStatusOk) services::FileClose(handle);
   }

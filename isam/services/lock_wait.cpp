@@ -86,10 +86,6 @@ void LockAbortCheckSet(std::function<bool()> check) {
   State().abort_check = std::move(check);
 }
 
-bool LockAbortRequested() {
-  return State().abort_check && State().abort_check();
-}
-
 void LockWaitCheckSet(std::function<bool(const LockWaitProgress&)> check) {
   State().wait_check = std::move(check);
 }

@@ -40,9 +40,6 @@ void LockWaitReset();
 // An empty function: no check, so an unbounded wait lasts until the lock is
 // obtained.
 void LockAbortCheckSet(std::function<bool()> check);
-// Asks the check once: true when the user pressed Esc (false without a
-// check).
-bool LockAbortRequested();
 
 // What a wait check is told of the wait that asks it.
 struct LockWaitProgress {
