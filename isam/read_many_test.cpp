@@ -21,8 +21,10 @@
 namespace cardora::isam {
 namespace {
 
+using testing::AwaitFlag;
 using testing::Card;
 using testing::kCardLength;
+using testing::Raise;
 using Record = std::vector<uint8_t>;
 
 // Where a slot's cursor stands.
@@ -34,14 +36,6 @@ struct Cursor {
 };
 Cursor CursorOf(int16_t slot) {
   return {IsamCurrentRecord(slot), IsamEof(slot), IsamBof(slot)};
-}
-
-// Waits up to half a minute for another process to make the file; whether
-// it is there.
-bool WaitForFile(const std::string& name) {
-  for (int i = 0; i < 3000 && !std::filesystem::exists(name); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return std::filesystem::exists(name);
 }
 
 class ReadManyTest : public ::testing::Test {
@@ -246,12 +240,12 @@ TEST_F(ReadManyTest, ABlockAnotherProgramHoldsIsWaitedForAsByASingleRead) {
       if (IsamOpen(path, other) != 0) return 1;
       const int16_t handle = IsamFileHandle(other);
       if (IsamLockRange(handle, static_cast<int32_t>(position), block_size, 0) != 0) return 2;
-      std::ofstream(locked).put('1');
+      Raise(locked);
       std::this_thread::sleep_for(std::chrono::milliseconds(long_enough ? 3000 : 300));
       IsamUnlockRange(handle, static_cast<int32_t>(position), block_size);
       return IsamClose(other) == 0 ? 0 : 3;
     });
-    ASSERT_TRUE(WaitForFile(locked));
+    ASSERT_TRUE(AwaitFlag(locked));
     ASSERT_EQ(IsamSelectIndex(slot_, "id"), 0);
     IsamSetLockWait(18);
     std::vector<uint8_t> run(static_cast<std::size_t>(40) * kCardLength);
@@ -294,11 +288,11 @@ TEST_F(ReadManyTest, ASoftLockedCardEndsTheRunBeforeIt) {
     if (IsamOpen(path, other) != 0) return 1;
     Record mine(kCardLength);
     if (IsamReadAt(other, held, mine.data(), 2) != 0) return 2;
-    std::ofstream(locked).put('1');
-    WaitForFile(release);
+    Raise(locked);
+    AwaitFlag(release);
     return IsamClose(other) == 0 ? 0 : 3;
   });
-  ASSERT_TRUE(WaitForFile(locked));
+  ASSERT_TRUE(AwaitFlag(locked));
   ASSERT_EQ(IsamSelectIndex(slot_, "id"), 0);
   IsamSetLockWait(18);
   std::vector<uint8_t> run(static_cast<std::size_t>(20) * kCardLength);
@@ -324,7 +318,7 @@ TEST_F(ReadManyTest, ASoftLockedCardEndsTheRunBeforeIt) {
   EXPECT_EQ(IsamCurrentRecord(slot_), held);
   EXPECT_EQ(IsamReadMany(slot_, run.data(), 20, 4, read), kStatusBusy);
   EXPECT_EQ(read, 0);
-  std::ofstream(release).put('1');
+  Raise(release);
   EXPECT_EQ(testing::WaitChild(child), 0);
   EXPECT_EQ(IsamReadMany(slot_, run.data(), 20, 4, read), 0);
   EXPECT_EQ(read, 15);

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "isam/core/engine_state.h"
@@ -106,6 +108,19 @@ inline int WaitChild(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Flag files for the steps of two processes: one raises a flag, the other
+// waits up to half a minute for it (whether it came).
+inline void Raise(const std::string& flag) {
+  std::ofstream(flag).put('1');
+}
+inline bool AwaitFlag(const std::string& flag) {
+  for (int i = 0; i < 3000; ++i) {
+    if (std::filesystem::exists(flag)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Every record of the card file at path in id order, read through a slot of

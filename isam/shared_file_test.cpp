@@ -37,17 +37,8 @@ using Record = std::vector<uint8_t>;
 using testing::StartChild;
 using testing::WaitChild;
 
-// Flag files for the two sides' steps.
-void Raise(const std::string& flag) {
-  std::ofstream(flag).put('1');
-}
-bool AwaitFlag(const std::string& flag) {
-  for (int i = 0; i < 3000; ++i) {
-    if (std::filesystem::exists(flag)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using testing::AwaitFlag;
+using testing::Raise;
 
 int16_t LockCountInFile(const std::string& path, int32_t address) {
   const std::vector<uint8_t> bytes = testing::FileBytes(path);
