@@ -281,10 +281,15 @@ int16_t EntryChangeCounter(int32_t& counter) {
 // ---------------------------------------------------------------------------
 // The slot's cursor after a move.
 
-void ClearCursorWords(FileState& state) {
+// The cursor on record (0: on none), with nothing of a read record kept
+// and the ends as given.
+void PlaceCurrent(FileState& state, int32_t record, bool beginning, bool end) {
+  state.current_record = record;
   state.current_crc = 0;
   state.tail_first = 0;
   state.tail_second = 0;
+  state.beginning_of_file = beginning ? kTrue : kFalse;
+  state.end_of_file = end ? kTrue : kFalse;
 }
 
 // Where a step left the cursor on a record, without the leaf's bytes.
@@ -310,10 +315,7 @@ Landed LandedAt(const Place& place) {
 void SetLanded(const Landed& landed, const uint8_t* key, int32_t counter) {
   EngineGlobals& engine = Engine();
   FileState& state = engine.file_state;
-  state.current_record = landed.record;
-  ClearCursorWords(state);
-  state.beginning_of_file = kFalse;
-  state.end_of_file = kFalse;
+  PlaceCurrent(state, landed.record, false, false);
   CursorState& cursor = engine.cursor_state;
   cursor.ClearPosition();
   cursor.change_counter_seen = counter;
@@ -342,10 +344,7 @@ void SetFound(const Place& place, int32_t counter) {
 void SetNothing(bool beginning, bool end) {
   EngineGlobals& engine = Engine();
   FileState& state = engine.file_state;
-  state.current_record = 0;
-  ClearCursorWords(state);
-  state.beginning_of_file = beginning ? kTrue : kFalse;
-  state.end_of_file = end ? kTrue : kFalse;
+  PlaceCurrent(state, 0, beginning, end);
   engine.cursor_state.ClearPosition();
   engine.cursor_state.change_counter_seen = kSearchAgain;
   LandingClear();
@@ -562,10 +561,7 @@ int16_t PhysicalStep(bool forward) {
     if (ReadWord(buffer, data_block::kType) != kBlockData) return kStatusNotDataBlock;
     const int32_t found = UsedSlotBeyond(offset, forward);
     if (found != 0) {
-      state.current_record = MakeRecordAddress(block, found);
-      ClearCursorWords(state);
-      state.beginning_of_file = kFalse;
-      state.end_of_file = kFalse;
+      PlaceCurrent(state, MakeRecordAddress(block, found), false, false);
       LandingSetPhysical(state.current_record,
                          static_cast<uint32_t>(ReadLong(buffer, found + record_slot::kCrc)));
       return kStatusOk;
@@ -573,10 +569,7 @@ int16_t PhysicalStep(bool forward) {
     const int32_t next = ReadLong(buffer, forward ? data_block::kNewer : data_block::kOlder);
     if (next == block) return kStatusDamagedList;
     if (next == 0) {
-      state.current_record = 0;
-      ClearCursorWords(state);
-      state.beginning_of_file = forward ? kFalse : kTrue;
-      state.end_of_file = forward ? kTrue : kFalse;
+      PlaceCurrent(state, 0, !forward, forward);
       LandingClear();
       return kStatusOk;
     }
@@ -680,10 +673,7 @@ int16_t IsamGoto(int16_t slot, int32_t record_address) {
   EngineGlobals& engine = Engine();
   if (record_address == engine.file_state.current_record) return kStatusOk;
   if (index.empty()) {
-    engine.file_state.current_record = record_address;
-    ClearCursorWords(engine.file_state);
-    engine.file_state.beginning_of_file = kFalse;
-    engine.file_state.end_of_file = kFalse;
+    PlaceCurrent(engine.file_state, record_address, false, false);
     LandingClear();
     FileSave();
     return kStatusOk;
@@ -763,10 +753,7 @@ class Run {
       return;
     }
     FileState& state = engine.file_state;
-    state.current_record = addresses_[static_cast<std::size_t>(r)];
-    ClearCursorWords(state);
-    state.beginning_of_file = kFalse;
-    state.end_of_file = kFalse;
+    PlaceCurrent(state, addresses_[static_cast<std::size_t>(r)], false, false);
     engine.landing = landings_[static_cast<std::size_t>(r)];
   }
   // The step after the last record reached failed, or found nothing.
@@ -866,10 +853,7 @@ int16_t ReadManyHeld(bool through_index, uint8_t* buffer, int32_t count, int16_t
         SetNothing(false, true);
       } else {
         FileState& state = Engine().file_state;
-        state.current_record = 0;
-        ClearCursorWords(state);
-        state.beginning_of_file = kFalse;
-        state.end_of_file = kTrue;
+        PlaceCurrent(state, 0, false, true);
         LandingClear();
       }
     }
