@@ -149,6 +149,49 @@ TEST_F(Buttons, WithReturnWhileHeldAHeldPressReturnsAtOnceUntilTheRelease) {
   EXPECT_EQ(Frame(), before);
 }
 
+// ButtonDraw draws the face Button draws, and carries on a press that
+// Button began: while held it returns at once with the press look, and the
+// release on the face is -2, the face as before.
+TEST_F(Buttons, ButtonDrawDrawsTheFaceAndFinishesAPressButtonBegan) {
+  const auto draw_at = [&](int x, int16_t (*call)(std::string_view)) {
+    P().FontNo = 1;
+    P().X = static_cast<int16_t>(x);
+    P().Y = 100;
+    P().DrawButton = kTrue;
+    return call("OK");
+  };
+  EXPECT_EQ(draw_at(100, Button), 0);
+  EXPECT_EQ(draw_at(200, ButtonDraw), 0);
+  const std::vector<uint8_t> drawn = Frame();
+  for (int y = 100; y <= 124; ++y) {
+    for (int x = 100; x <= 132; ++x)
+      ASSERT_EQ(drawn[y * 640 + x + 100], drawn[y * 640 + x]) << x << "," << y;
+  }
+  EXPECT_GT(CountColour(200, 100, 232, 124, screen::Screen().colour_scheme.ButtonFace), 0);
+
+  PlaceButton(100, 100, "OK");
+  const std::vector<uint8_t> before = Frame();
+  PushPress(110, 110);
+  P().ReturnWhileHeld = kTrue;
+  ASSERT_EQ(Run(100, 100), kExitNone);
+  ASSERT_EQ(Kernel().ButtonPressed, kTrue);
+  P().FontNo = 1;
+  P().X = P().Y = 100;
+  P().ReturnWhileHeld = kTrue;
+  EXPECT_EQ(ButtonDraw("OK"), 0) << "held";
+  EXPECT_EQ(Pixel(101, 101), screen::Screen().colour_scheme.Outlinecolr);
+  PushRelease();
+  P().FontNo = 1;
+  P().X = P().Y = 100;
+  P().ReturnWhileHeld = kTrue;
+  EXPECT_EQ(ButtonDraw("OK"), kExitPressed);
+  EXPECT_EQ(Kernel().ButtonPressed, 0);
+  EXPECT_EQ(Frame(), before);
+  P().FontNo = 1;
+  P().X = P().Y = 100;
+  EXPECT_EQ(ButtonDraw("OK"), 0) << "no press under way";
+}
+
 TEST_F(Buttons, ThePressLookAndTheNormalLookGiveBackTheFace) {
   P().FontNo = 1;
   P().X = 100;
