@@ -260,13 +260,12 @@ void Run::SetUp(bool drawing_call) {
       (void)TextBoxLoadFile(lines_);
   }
   ClampView();
-  layout_ = LayoutOf();
   if (HasLines()) {
     p_.ViewLines = static_cast<int16_t>(std::min<int32_t>(p_.ViewLines, p_.LineCount));
     p_.CurrentRow = std::clamp<int16_t>(p_.CurrentRow, 1, p_.ViewLines);
     p_.CurrentRow = static_cast<int16_t>(std::min<int32_t>(p_.CurrentRow, p_.CurrentLine));
-    layout_ = LayoutOf();
   }
+  layout_ = LayoutOf();
 }
 
 void Run::SortLines() {

@@ -261,12 +261,11 @@ int16_t ArrowButton(int x, int y, int16_t mode, const char* icon) {
   arrow.FocusRect = 0;
   arrow.ReturnWhileHeld = kTrue;
   const ButtonFace face = ButtonFaceOf(arrow, "");
+  ForgetOtherPress(face);
   if (mode == -1) {
-    ForgetOtherPress(face);
     ButtonFaceDraw(arrow, face, "");
     return 0;
   }
-  ForgetOtherPress(face);
   if (Kernel().ButtonPressed == 0 && !OnFace(MouseRead(), face)) return 0;
   (void)ButtonTrackPress(arrow, face, "", true);
   return 0;

@@ -294,12 +294,4 @@ int16_t HotAreaRegister(int left, int top, int right, int bottom, int16_t state,
   return block.AreaId;
 }
 
-int16_t FocusSlot() {
-  const KernelState& kernel = Kernel();
-  const HotAreaTable& table = kernel.hot_area_table;
-  const int16_t focus = kernel.hot_area_block.Focus;
-  if (table.RunFirst == 0 || focus < 1 || focus > table.RunLast - table.RunFirst + 1) return 0;
-  return static_cast<int16_t>(table.RunFirst - 1 + focus);
-}
-
 }  // namespace cardora::ui::kernel

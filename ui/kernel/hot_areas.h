@@ -115,7 +115,4 @@ void HotAreaBlockPlace(int left, int top, int right, int bottom);
 // it as it is.
 void HotAreaApplyEnabled(int16_t enabled);
 
-// The slot of Focus in the top window's run, 0 when Focus names none.
-int16_t FocusSlot();
-
 }  // namespace cardora::ui::kernel
