@@ -23,11 +23,6 @@ constexpr int kKeyboardPressTicks = 5;
 constexpr int16_t kPutPset = 0;
 constexpr int16_t kPutPreset = 1;
 
-// Rounded as the toolkit rounds a division: to the nearest, halves to even.
-int Nearest(double value) {
-  return static_cast<int>(std::nearbyint(value));
-}
-
 bool OnFace(const platform::MouseStatus& mouse, const ButtonFace& face) {
   return InsideOrOnEdge(mouse.x, mouse.y, face.left, face.top, face.right, face.bottom);
 }

@@ -1,9 +1,11 @@
-// Small drawing and text helpers the kernel's windows and buttons share: the
-// pointer hidden while they draw, a filled or outlined rectangle and a solid line through the
-// screen layer's primitives (so the pointer is hidden while they draw), and the trimming of the
-// fixed-length text fields of the parameter blocks.
+// Small drawing and text helpers the kernel's windows and controls share:
+// the pointer hidden while they draw, a filled or outlined rectangle and a
+// solid line through the screen layer's primitives (which hide the pointer
+// too), the toolkit's rounding, and the trimming of the fixed-length text
+// fields of the parameter blocks.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +34,11 @@ inline void OutlineRect(int x1, int y1, int x2, int y2, int32_t colour) {
 }
 inline void SolidLine(int x1, int y1, int x2, int y2, int32_t colour) {
   screen::DrawLine(x1, y1, x2, y2, colour);
+}
+
+// Rounded as the toolkit rounds a division: to the nearest, halves to even.
+inline int Nearest(double value) {
+  return static_cast<int>(std::nearbyint(value));
 }
 
 // A fixed-length field's text: its first `length` characters with blanks

@@ -20,11 +20,6 @@ namespace {
 
 namespace keys = platform::keys;
 
-// Rounded as the toolkit rounds: to the nearest, halves to even.
-int Nearest(double value) {
-  return static_cast<int>(std::nearbyint(value));
-}
-
 screen::ColourScheme& Scheme() {
   return screen::Screen().colour_scheme;
 }
