@@ -1,6 +1,5 @@
 #include "ui/kernel/buttons.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
