@@ -75,21 +75,4 @@ std::vector<uint8_t> FramePresenter::Compose() const {
   return rgb;
 }
 
-void FramePresenter::ComposeArgb(uint32_t* pixels, int pitch_pixels) const {
-  ComposeIndices(scratch_);
-  const Palette& palette = graphics_.CurrentPalette();
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = 0xFF000000u | (uint32_t{EightBitFromSixBit(palette[i].red)} << 16) |
-                 (uint32_t{EightBitFromSixBit(palette[i].green)} << 8) |
-                 EightBitFromSixBit(palette[i].blue);
-  }
-  for (int y = 0; y < graphics_.Height(); ++y) {
-    const uint8_t* in = &scratch_[static_cast<std::size_t>(y) * kScreenWidth];
-    uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch_pixels;
-    for (int x = 0; x < kScreenWidth; ++x)
-      out[x] = colours[in[x] & 15];
-  }
-}
-
 }  // namespace cardora::platform

@@ -43,9 +43,6 @@ class FramePresenter {
   // (palette applied, the pointer drawn where it is shown in a graphics mode,
   // the text screen drawn with the 8x16 font in text mode).
   std::vector<uint8_t> Compose() const;
-  // The same as 0xAARRGGBB words, rows pitch_pixels apart (the window's
-  // texture).
-  void ComposeArgb(uint32_t* pixels, int pitch_pixels) const;
   // Writes Compose() to a PNG file; false (and no file left) when it cannot
   // be written.
   bool WriteScreenshot(const std::string& path) const;
@@ -81,7 +78,7 @@ class FramePresenter {
   const MouseDriver& mouse_;
   FrameChanges& changes_;
   std::chrono::steady_clock::time_point last_frame_time_{};
-  mutable std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> scratch_;
   std::vector<uint8_t> shown_;
   Palette shown_palette_{};
   bool whole_frame_due_ = true;

@@ -46,29 +46,6 @@ TEST(FramePresenter, TextModeShowsTheCellsInTheirAttributesWithoutThePointer) {
   EXPECT_EQ(RgbAt(rgb, 20, 8), RgbOf(palette[0])) << "cells never printed: attribute 7";
 }
 
-TEST(FramePresenter, ArgbWordsMatchTheRgbFrame) {
-  HeadlessDisplay display;
-  ASSERT_TRUE(display.SetMode(kModeEga));
-  display.Graphics().SetPaletteEntry(5, 63, 32, 1);
-  display.Graphics().FilledBox(10, 10, 20, 20, 5);
-  display.Mouse().Reset();
-  display.Mouse().SetPosition(15, 15);
-  display.Mouse().Show();
-  const std::vector<uint8_t> rgb = display.Frame().Compose();
-  const int pitch = kScreenWidth + 3;  // rows need not be packed
-  std::vector<uint32_t> argb(static_cast<std::size_t>(pitch) * display.Frame().Height());
-  display.Frame().ComposeArgb(argb.data(), pitch);
-  for (int y = 0; y < display.Frame().Height(); y += 7) {
-    for (int x = 0; x < kScreenWidth; x += 3) {
-      const std::vector<uint8_t> expected = RgbAt(rgb, x, y);
-      const uint32_t word = argb[static_cast<std::size_t>(y) * pitch + x];
-      ASSERT_EQ(word, 0xFF000000u | (uint32_t{expected[0]} << 16) | (uint32_t{expected[1]} << 8) |
-                          expected[2])
-          << x << "," << y;
-    }
-  }
-}
-
 TEST(FramePresenter, AChangedFrameIsShownOnAPollAndAnUnchangedOneIsNot) {
   HeadlessDisplay display;
   ASSERT_TRUE(display.SetMode(kModeVga));

@@ -234,10 +234,7 @@ int16_t HostLength(int fd, int64_t& length) {
 }
 
 int16_t HostTruncate(int fd, int64_t length) {
-  if (Injected(HostCall::kTruncate, fd) != 0) {
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return kDosDiskFull;
-    return FromErrno(ErrnoContext::kWrite);
-  }
+  if (Injected(HostCall::kTruncate, fd) != 0) return FromErrno(ErrnoContext::kWrite);
   int result;
   do {
     result = ftruncate(fd, static_cast<off_t>(length));
