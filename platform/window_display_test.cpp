@@ -8,11 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/png_test_support.h"
 #include "platform/window_display.h"
 #include "platform/x_server_test_support.h"
 
@@ -30,33 +30,13 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace cardora::platform {
 namespace {
 
+using testing::CaptureWindow;
 using testing::kXTestDeadline;
 using testing::OnPath;
 using testing::RunTool;
 using testing::WaitForMappedWindow;
 using testing::WaitUntil;
 using testing::XServer;
-
-struct Ppm {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const {
-    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-  }
-};
-
-bool ReadPpm(const std::string& path, Ppm& ppm) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  in >> magic >> ppm.width >> ppm.height >> max;
-  in.get();
-  if (magic != "P6" || max != 255 || ppm.width <= 0 || ppm.height <= 0) return false;
-  ppm.rgb.resize(static_cast<std::size_t>(ppm.width) * ppm.height * 3);
-  in.read(reinterpret_cast<char*>(ppm.rgb.data()), static_cast<std::streamsize>(ppm.rgb.size()));
-  return static_cast<bool>(in);
-}
 
 int PinLibrary(dl_phdr_info* info, std::size_t, void*) {
   if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
@@ -109,17 +89,17 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   const std::string id = WaitForMappedWindow(server.Name(), "--name '^Cardora$'");
   ASSERT_FALSE(id.empty()) << "window not found";
 
-  std::string capture = dir + "/window.ppm";
-  Ppm ppm;
+  std::string capture = dir + "/window.png";
+  Png png;
   bool captured = WaitUntil([&] {
     PumpFor(*display, 100);
     display->Present();
-    return RunTool("import -window " + id + " -depth 8 ppm:" + capture) && ReadPpm(capture, ppm) &&
-           ppm.width == 1280 && ppm.height == 960 && ppm.At(20, 20)[0] == 255;
+    return CaptureWindow(server.Name(), id, capture) && ReadPng(capture, png) &&
+           png.width == 1280 && png.height == 960 && png.At(20, 20)[0] == 255;
   });
-  ASSERT_TRUE(captured) << "window " << ppm.width << "x" << ppm.height;
+  ASSERT_TRUE(captured) << "window " << png.width << "x" << png.height;
   auto expect_rgb = [&](int x, int y, int r, int g, int b) {
-    const uint8_t* p = ppm.At(x, y);
+    const uint8_t* p = png.At(x, y);
     EXPECT_EQ(p[0], r) << x << "," << y;
     EXPECT_EQ(p[1], g) << x << "," << y;
     EXPECT_EQ(p[2], b) << x << "," << y;
@@ -138,8 +118,8 @@ TEST(WindowDisplay, DrawingShowsScaledAndKeysArriveAsBiosCodes) {
   captured = WaitUntil([&] {
     PumpFor(*display, 100);
     display->Present();
-    return RunTool("import -window " + id + " -depth 8 ppm:" + capture) && ReadPpm(capture, ppm) &&
-           ppm.width == 1280 && ppm.At(610, 402)[0] == 255;
+    return CaptureWindow(server.Name(), id, capture) && ReadPng(capture, png) &&
+           png.width == 1280 && png.At(610, 402)[0] == 255;
   });
   ASSERT_TRUE(captured) << "the change did not show";
   expect_rgb(600, 400, 255, 0, 0);
