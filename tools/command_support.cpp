@@ -73,12 +73,14 @@ SignalGuard::~SignalGuard() {
   ClearAbortRequest();
 }
 
-std::optional<std::string> DatabaseFileFault(const std::string& path) {
+std::optional<std::string> DatabaseFileFault(const std::string& path, isam::DatabaseInfo* info) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return Reason(errno);
   if (S_ISDIR(status.st_mode)) return std::string("it is a directory, not a database");
-  isam::DatabaseInfo info;
-  if (auto reason = isam::InspectDatabase(path, false, info)) return "it " + *reason;
+  isam::DatabaseInfo read;
+  if (auto reason = isam::InspectDatabase(path, false, info != nullptr ? *info : read)) {
+    return "it " + *reason;
+  }
   return std::nullopt;
 }
 
@@ -100,9 +102,8 @@ std::optional<Failure> RollBackInterruptedChange(const std::string& path,
 std::optional<Failure> OpenCardDatabase(const std::string& path, CardFile& file, Access access) {
   const std::string doing = "cannot open " + path;
   const auto judged = [&]() -> std::optional<Failure> {
-    if (auto fault = DatabaseFileFault(path)) return Failure{doing + ": " + *fault};
     isam::DatabaseInfo info;
-    isam::InspectDatabase(path, false, info);
+    if (auto fault = DatabaseFileFault(path, &info)) return Failure{doing + ": " + *fault};
     if (auto mismatch = CardDatabaseMismatch(info)) {
       return Failure{doing + ": it is not a card database: it " + *mismatch};
     }

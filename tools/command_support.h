@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/card_definition.h"
+#include "isam/file_description.h"
 #include "tools/card_file.h"
 #include "tools/card_text.h"
 #include "tools/cardora_db.h"
@@ -65,8 +66,10 @@ class SignalGuard {
 
 // Why the file at path cannot be opened as a database at all (it does not
 // exist, is a directory, is not a database of the engine), in the words that
-// follow "cannot open PATH: "; nullopt when it can.
-std::optional<std::string> DatabaseFileFault(const std::string& path);
+// follow "cannot open PATH: "; nullopt when it can, with what the file says
+// of itself in info when it is given.
+std::optional<std::string> DatabaseFileFault(const std::string& path,
+                                             isam::DatabaseInfo* info = nullptr);
 
 // A change of the file at path that a program left half made is rolled
 // back by an open for changes (nothing happens without a journal); the
