@@ -44,11 +44,6 @@ void WarnOfNetworkFileSystem(const std::string& path, std::ostream& err) {
                         "card file over a network\"");
 }
 
-// "1 card", "2 cards".
-std::string Cards(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " card" : " cards");
-}
-
 std::optional<Failure> ChooseFormat(const CommandLine& line, const std::string& name,
                                     ExchangeFormat& format) {
   if (line.format) {

@@ -226,6 +226,10 @@ void SortCardsOfOneId(std::vector<std::pair<CardText, app::CardRecord>>& cards) 
                    [](const auto& a, const auto& b) { return CardOrderLess(a.first, b.first); });
 }
 
+std::string Cards(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " card" : " cards");
+}
+
 std::string CardAddressText(int32_t address) {
   const auto bits = static_cast<uint32_t>(address);
   return "the card at address " + std::to_string(bits) + " (block " + std::to_string(bits >> 16) +

@@ -114,6 +114,9 @@ bool SameId(const char* a, const char* b);
 bool CardOrderLess(const CardText& a, const CardText& b);
 void SortCardsOfOneId(std::vector<std::pair<CardText, app::CardRecord>>& cards);
 
+// "1 card", "2 cards".
+std::string Cards(std::size_t count);
+
 // "the card at address N (block B, offset O)", for a message.
 std::string CardAddressText(int32_t address);
 // Whether a read failed because of that one card (its data, its slot or the

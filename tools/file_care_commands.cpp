@@ -14,10 +14,6 @@
 namespace cardora::tools {
 namespace {
 
-std::string Cards(int32_t count) {
-  return std::to_string(count) + (count == 1 ? " card" : " cards");
-}
-
 std::string Bytes(int64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
@@ -97,7 +93,7 @@ std::optional<Failure> Repair(const CommandLine& line, std::ostream& out) {
   if (S_ISDIR(status.st_mode)) return Failure{doing + ": it is a directory, not a database"};
   // A change left half made is rolled back first where the file can still be
   // opened; where it cannot, the repair says so.
-  isam::IsamJournalPresent(path) ? (void)RollBackInterruptedChange(path, doing) : (void)0;
+  (void)RollBackInterruptedChange(path, doing);
   // The file's own definition where its header can be read; else the card
   // program's, which every card file has.
   isam::DatabaseInfo info;
