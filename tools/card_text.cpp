@@ -10,15 +10,6 @@
 namespace cardora::tools {
 namespace {
 
-std::string HexCode(char32_t c) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out = "U+";
-  int digits = c > 0xFFFF ? (c > 0xFFFFF ? 6 : 5) : 4;
-  for (int i = digits - 1; i >= 0; --i)
-    out.push_back(kDigits[(c >> (4 * i)) & 0xF]);
-  return out;
-}
-
 // Converts UTF-8 to code page 437 bytes, keeping at most `limit` characters;
 // cut tells whether more than blanks was left out.
 std::optional<CardTextError> ToCodePage(std::string_view utf8, std::size_t limit, CardField field,
@@ -33,11 +24,11 @@ std::optional<CardTextError> ToCodePage(std::string_view utf8, std::size_t limit
     }
     auto byte = Cp437FromUnicode(c);
     if (!byte && IsControlCharacter(c)) {
-      return CardTextError{field, 0,
-                           "the control character " + HexCode(c) + " cannot be stored on a card"};
+      return CardTextError{
+          field, 0, "the control character " + CodePointText(c) + " cannot be stored on a card"};
     }
     if (!byte) {
-      std::string message = "the character " + HexCode(c);
+      std::string message = "the character " + CodePointText(c);
       if (c >= 0x20 && c != 0x7F) {
         message += " \"";
         AppendUtf8(message, c);

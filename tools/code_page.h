@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace cardora::tools {
 
 // A control character (U+0000-U+001F, U+007F); cards do not hold them, since
 // on a card their bytes show as symbols, not as what they mean.
 bool IsControlCharacter(char32_t character);
+
+// The character's code in messages: "U+00E9", at least four hex digits.
+std::string CodePointText(char32_t character);
 
 // The byte that shows a character on a card, or nullopt when code page 437
 // has none or it is a control character.

@@ -76,15 +76,6 @@ std::string_view Substitute(char32_t character) {
   return "?";
 }
 
-std::string CodePoint(char32_t c) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out = "U+";
-  const int digits = c > 0xFFFF ? (c > 0xFFFFF ? 6 : 5) : 4;
-  for (int i = digits - 1; i >= 0; --i)
-    out.push_back(kDigits[(c >> (4 * i)) & 0xF]);
-  return out;
-}
-
 // UTF-8 text turned into a card's code page 437 bytes, remembering the
 // characters that had to be stored as others.
 class CardCharacters {
@@ -122,7 +113,7 @@ class CardCharacters {
       if (i > 0) out += ", ";
       out += "\"";
       AppendUtf8(out, lacking_[i].first);
-      out += "\" (" + CodePoint(lacking_[i].first) + "), stored as \"" +
+      out += "\" (" + CodePointText(lacking_[i].first) + "), stored as \"" +
              std::string(lacking_[i].second) + "\"";
     }
     return out;
