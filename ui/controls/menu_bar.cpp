@@ -266,10 +266,7 @@ class MenuRunner {
   }
   // The title under the pointer on the bar, 0 when none.
   int TitleAt(int x, int y) const {
-    const MenuParams& params = Controls().menu_params;
-    if (!kernel::InsideOrOnEdge(x, y, params.BarLeft, params.BarTop, params.BarRight,
-                                params.BarBottom))
-      return 0;
+    if (!OnBar(x, y)) return 0;
     for (int m = 1; m <= menus_; ++m) {
       if (Geometry(m).TitleLeft <= x && x <= Geometry(m).TitleRight) return m;
     }

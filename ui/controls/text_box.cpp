@@ -875,7 +875,7 @@ int16_t Run::ReleasedOnLine() {
       kTrue)
     return kGoOn;
   kernel.LastKey = keys::kEnter;
-  (void)platform::CurrentDisplay().Keyboard().PushBack(platform::BiosKey::FromCode(keys::kEnter));
+  PushBack(keys::kEnter);
   return kernel::kExitKey;
 }
 
