@@ -12,6 +12,7 @@
 #include "isam/core/status_codes.h"
 #include "isam/services/file_services.h"
 #include "isam/services/services.h"
+#include "platform/host/ascii_text.h"
 
 namespace cardora::isam::core {
 namespace {
@@ -315,26 +316,16 @@ void StepRollBack(FileChanges& changes) {
   NodeImagesDrop(changes);
 }
 
-bool SameLetters(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 bool DurabilityFromText(std::string_view text, int16_t& level) {
-  if (SameLetters(text, "full")) {
+  if (platform::host::EqualsIgnoringCase(text, "full")) {
     level = kDurabilityFull;
-  } else if (SameLetters(text, "normal")) {
+  } else if (platform::host::EqualsIgnoringCase(text, "normal")) {
     level = kDurabilityNormal;
-  } else if (SameLetters(text, "off")) {
+  } else if (platform::host::EqualsIgnoringCase(text, "off")) {
     level = kDurabilityOff;
   } else {
     return false;
@@ -347,7 +338,7 @@ int16_t DurabilityLevel() {
   if (!level) {
     int16_t chosen = kDurabilityFull;
     const char* setting = std::getenv("CARDORA_SYNC");
-    if (setting == nullptr || !DurabilityFromText(setting, chosen)) chosen = kDurabilityFull;
+    if (setting != nullptr) (void)DurabilityFromText(setting, chosen);
     level = chosen;
   }
   return *level;
